@@ -1,0 +1,20 @@
+#pragma once
+// Expansion of a path typed by the user into an absolute one, the way a
+// shell user reads it.
+
+#include <optional>
+#include <string>
+
+namespace installer {
+
+class SystemQuery;
+
+// Expands "./", "../", "~/", "~user", "..", "." and relative paths with a
+// directory, against `plxpwd` when given (even empty), else the current
+// directory. Forms it does not recognise come back unchanged.
+std::string part3full(const std::string& path,
+                      const std::optional<std::string>& plxpwd,
+                      const std::optional<std::string>& home,
+                      SystemQuery& system);
+
+}  // namespace installer

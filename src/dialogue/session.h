@@ -1,0 +1,44 @@
+#pragma once
+// What the run knows once it has started: the mode, the places settled at
+// start-up, the working files, and the seams to the system.
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace installer {
+
+class Console;
+class CommandRunner;
+class SystemQuery;
+class WorkingFiles;
+
+enum Mode { kNoMode = 0, kLoad = 1, kVerify = 2, kRemove = 3 };
+
+// The environment variables the installer reads; nullopt when unset.
+struct Environment {
+  std::optional<std::string> LANG;
+  std::optional<std::string> TMPDIR;
+  std::optional<std::string> HOME;
+  std::optional<std::string> PLXPWD;
+};
+
+struct Session {
+  Session(Console& c, CommandRunner& r, SystemQuery& s, Environment e)
+      : console(c), runner(r), system(s), environment(std::move(e)) {}
+
+  Console& console;
+  CommandRunner& runner;
+  SystemQuery& system;
+  Environment environment;
+  int mode = kNoMode;
+  std::string program_directory;
+  std::string language_code;  // two characters
+  std::string locale_name;
+  std::string start_directory;
+  // The table-of-contents argument made absolute, when one was given.
+  std::optional<std::string> toc_argument;
+  const WorkingFiles* files = nullptr;
+};
+
+}  // namespace installer

@@ -1,0 +1,156 @@
+#include "dialogue/start_up.h"
+
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <limits.h>
+
+#include "dialogue/exit.h"
+#include "dialogue/install_dialogue.h"
+#include "dialogue/path_expansion.h"
+#include "distribution/working_files.h"
+#include "messages/console.h"
+#include "messages/translation.h"
+#include "system/signals.h"
+
+namespace installer {
+
+namespace {
+constexpr int kRemovalWarning = 1;
+constexpr int kInvalidOption = 2;
+constexpr int kTooManyArguments = 3;
+constexpr int kExiting = 41;
+constexpr int kHelpPage = 42;
+constexpr int kFileDoesNotExist = 55;
+
+// The catalogue and the locale, before any option is looked at.
+void SettleLanguage(Session& session) {
+  const std::optional<std::string>& lang = session.environment.LANG;
+  if (lang && !lang->empty()) {
+    session.locale_name = *lang;
+    session.language_code = lang->substr(0, 2);
+    LoadMessages(session.console, session.language_code,
+                 session.program_directory, session.locale_name);
+    std::setlocale(LC_ALL, session.console.catalogue().MessagesLoaded() == 0
+                               ? "C"
+                               : session.locale_name.c_str());
+  } else {
+    session.locale_name = "C";
+    session.language_code = "en";
+    LoadMessages(session.console, session.language_code,
+                 session.program_directory, session.locale_name);
+    std::setlocale(LC_ALL, "C");
+  }
+  std::setlocale(LC_NUMERIC, "C");
+}
+
+int ModeOf(const std::string& option) {
+  if (option == "-load") return kLoad;
+  if (option == "-verify") return kVerify;
+  if (option == "-remove") return kRemove;
+  return kNoMode;
+}
+
+std::optional<std::string> CurrentDirectory() {
+  std::string buffer(PATH_MAX, '\0');
+  if (getcwd(buffer.data(), buffer.size()) == nullptr) return std::nullopt;
+  buffer.resize(buffer.find('\0'));
+  return buffer;
+}
+
+// Runs the dialogue and carries out the orderly exit it ends with.
+int RunDialogue(Session& session, const WorkingFiles& files) {
+  session.files = &files;
+  ArmSignalCleanup({files.TMP(), files.MOD(), files.TMP2(), files.TMP3(),
+                    files.PAK(), files.directory()});
+  int status = 0;
+  try {
+    RunInstallDialogue(session);
+  } catch (const ExitRequest& request) {
+    status = request.status;
+  }
+  files.RemoveAll();
+  session.console << '\n';
+  session.console.nprintf(kExiting);
+  session.console.Flush();
+  DisarmSignalCleanup();
+  UnloadMessages(session.console);
+  return status;
+}
+}  // namespace
+
+std::string ProgramDirectory(const std::string& command_path) {
+  const std::size_t slash = command_path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return command_path.substr(0, slash);
+}
+
+int Run(const std::vector<std::string>& arguments, const Environment& environment,
+        Console& console, CommandRunner& runner, SystemQuery& system) {
+  Session session{console, runner, system, environment};
+  session.program_directory =
+      ProgramDirectory(arguments.empty() ? std::string() : arguments[0]);
+  SettleLanguage(session);
+
+  if (arguments.size() < 2) {
+    console << kUsageLine << '\n';
+    return 0;
+  }
+  const std::string& option = arguments[1];
+  session.mode = ModeOf(option);
+  if (session.mode == kRemove) {
+    console << '\n';
+    console.nprintf(kRemovalWarning);
+  } else if (option == "-help") {
+    console << '\n';
+    console.nprintf(kHelpPage);
+    console << '\n';
+    return 0;
+  }
+  if (session.mode == kNoMode) {
+    console.hprintf(kInvalidOption);
+    console << ' ' << option << '\n';
+  }
+  if (session.mode != kLoad && arguments.size() > 2) {
+    session.mode = kNoMode;
+    console.nprintf(kTooManyArguments);
+  }
+  if (session.mode == kNoMode) {
+    console << kUsageLine << '\n';
+    return 0;
+  }
+
+  std::optional<std::string> start = CurrentDirectory();
+  if (!start) {
+    console.perror(".");
+    return 1;
+  }
+  session.start_directory = *start;
+
+  if (arguments.size() == 3) {
+    const std::string& typed = arguments[2];
+    std::string path = part3full(typed, environment.PLXPWD, environment.HOME, system);
+    if (path.empty() || path[0] != '/') path = session.start_directory + "/" + typed;
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr) {
+      console.hprintf(kFileDoesNotExist);
+      console << " \"" << path << "\"\n\n";
+      return 0;
+    }
+    std::fclose(file);
+    session.toc_argument = path;
+  }
+
+  std::string error;
+  std::optional<WorkingFiles> files =
+      WorkingFiles::Create(environment.TMPDIR.value_or(""), &error);
+  if (!files) {
+    console.Flush();
+    console.err() << "install: " << error << '\n';
+    return 1;
+  }
+  return RunDialogue(session, *files);
+}
+
+}  // namespace installer

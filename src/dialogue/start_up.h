@@ -1,0 +1,27 @@
+#pragma once
+// Start-up and command line: settles the language, reads the mode, checks
+// a table-of-contents argument, makes the working files and runs the
+// dialogue. Returns the exit status of the process.
+
+#include <string>
+#include <vector>
+
+#include "dialogue/session.h"
+
+namespace installer {
+
+class Console;
+class CommandRunner;
+class SystemQuery;
+
+inline constexpr const char* kUsageLine =
+    "Usage: install <-help | -load | -remove | -verify>";
+
+// The command's own path up to, not including, its last '/'; "." when it
+// holds no '/'; empty when the only '/' is the first character.
+std::string ProgramDirectory(const std::string& command_path);
+
+int Run(const std::vector<std::string>& arguments, const Environment& environment,
+        Console& console, CommandRunner& runner, SystemQuery& system);
+
+}  // namespace installer

@@ -1,0 +1,49 @@
+#pragma once
+// The terminal the installer talks to: answers come from `in`, the dialogue
+// goes to `out`, file error reports to `err`. Messages are printed through
+// the catalogue; texts never reach a format string.
+
+#include <istream>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "messages/catalogue.h"
+
+namespace installer {
+
+class Console {
+ public:
+  Console(std::istream& in, std::ostream& out, std::ostream& err,
+          Catalogue& catalogue)
+      : in_(in), out_(out), err_(err), catalogue_(catalogue) {}
+
+  // Prints every line of message `id`, each followed by a newline. A page
+  // holds 23 lines: before a 24th line is due, asks "More?"; any answer but
+  // the empty answer or a yes word (end of input included) ends the message.
+  void nprintf(int id);
+  // Prints every line of message `id` run together, with nothing added.
+  void hprintf(int id);
+  // Reports the last system error for `name` on the error stream, in the
+  // manner of perror: "name: error text".
+  void perror(const std::string& name);
+
+  // Writes text as it stands.
+  Console& operator<<(std::string_view text);
+  Console& operator<<(char c);
+  Console& operator<<(long long number);
+  void Flush();
+
+  std::istream& in() { return in_; }
+  std::ostream& out() { return out_; }
+  std::ostream& err() { return err_; }
+  Catalogue& catalogue() { return catalogue_; }
+
+ private:
+  std::istream& in_;
+  std::ostream& out_;
+  std::ostream& err_;
+  Catalogue& catalogue_;
+};
+
+}  // namespace installer

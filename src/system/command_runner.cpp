@@ -1,0 +1,57 @@
+#include "system/command_runner.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "system/signals.h"
+
+namespace installer {
+
+namespace {
+// Starts a child that execs argv and waits for it. Returns -1 when fork
+// fails, else the raw wait status.
+int SpawnAndWait(const std::vector<std::string>& argv) {
+  std::vector<char*> words;
+  for (const std::string& word : argv) words.push_back(const_cast<char*>(word.c_str()));
+  words.push_back(nullptr);
+
+  BeginChild();
+  const pid_t pid = fork();
+  if (pid < 0) {
+    const int error = errno;
+    EndChild();
+    errno = error;
+    return -1;
+  }
+  if (pid == 0) {
+    execv(words[0], words.data());
+    std::perror("install");
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      status = -1;
+      break;
+    }
+  }
+  EndChild();
+  return status;
+}
+}  // namespace
+
+int PosixCommandRunner::RunShell(const std::string& command) {
+  const int status = SpawnAndWait({"/bin/sh", "-c", command});
+  if (status == -1) return -1;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return 0;
+  return status == 0 ? 1 : status;
+}
+
+int PosixCommandRunner::RunProgram(const std::vector<std::string>& argv) {
+  return SpawnAndWait(argv);
+}
+
+}  // namespace installer

@@ -1,0 +1,28 @@
+#pragma once
+// Runs external commands. The real runner forks and waits; tests use a
+// recording fake.
+
+#include <string>
+#include <vector>
+
+namespace installer {
+
+class CommandRunner {
+ public:
+  virtual ~CommandRunner() = default;
+  // Runs `command` with the POSIX command interpreter (/bin/sh -c) and waits
+  // for it. Returns 0 exactly when it ended normally with status 0.
+  virtual int RunShell(const std::string& command) = 0;
+  // Starts argv[0] (an absolute path) with the argument words argv, without
+  // a command interpreter, and waits for it. Returns -1 when no child
+  // process could be created (errno tells why), else the wait status.
+  virtual int RunProgram(const std::vector<std::string>& argv) = 0;
+};
+
+class PosixCommandRunner : public CommandRunner {
+ public:
+  int RunShell(const std::string& command) override;
+  int RunProgram(const std::vector<std::string>& argv) override;
+};
+
+}  // namespace installer
