@@ -1,0 +1,30 @@
+#include "distribution/medium_names.h"
+
+#include <cstdio>
+#include <string>
+
+namespace installer {
+
+int FindTocName(const std::string_view directory) {
+  for (std::size_t i = 0; i < kTocNames.size(); ++i) {
+    std::string path(directory);
+    path += '/';
+    path += kTocNames[i];
+    if (std::FILE* file = std::fopen(path.c_str(), "r")) {
+      std::fclose(file);
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+int NameVariantOfPath(std::string_view toc_path) {
+  const std::size_t slash = toc_path.rfind('/');
+  const std::string_view name =
+      slash == std::string_view::npos ? toc_path : toc_path.substr(slash + 1);
+  for (std::size_t i = 0; i < kTocNames.size(); ++i)
+    if (kTocNames[i] == name) return static_cast<int>(i);
+  return 0;
+}
+
+}  // namespace installer

@@ -1,0 +1,24 @@
+#include "distribution/module_headers.h"
+
+#include "distribution/line_reader.h"
+#include "distribution/toc_entry.h"
+
+namespace installer {
+
+std::optional<std::string> ModuleHeaders::Find(const std::string& key) {
+  if (!read_) {
+    LineReader reader(toc_path_);
+    if (!reader.is_open()) return std::nullopt;
+    std::string line;
+    while (reader.Next(line)) {
+      if (toc::IsModuleHeader(line) && line.size() >= 2)
+        headers_.try_emplace(std::string(toc::ModuleNumber(line)), line);
+      last_line_ = line;
+    }
+    read_ = true;
+  }
+  const auto found = headers_.find(key);
+  return found != headers_.end() ? found->second : last_line_;
+}
+
+}  // namespace installer
