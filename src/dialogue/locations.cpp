@@ -1,0 +1,209 @@
+// The first half of the dialogue: where the medium is and which install
+// directory to work in.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <climits>
+
+#include "dialogue/dialogue.h"
+#include "dialogue/exit.h"
+#include "distribution/discovery.h"
+#include "distribution/medium_names.h"
+#include "messages/console.h"
+#include "messages/translation.h"
+
+namespace installer {
+
+namespace {
+constexpr const char* kDefaultMountPoint = "/mnt/cdrom";
+
+enum Message {
+  kHowToAnswer = 4,
+  kMountPrompt = 5,
+  kMountHelp = 6,
+  kCannotLocateMount = 7,
+  kUnrecognisedMedium = 8,
+  kSpecifyMedium = 9,
+  kInstallPrompt = 10,
+  kInstallHelpLoad = 11,  // 12 verify, 13 remove
+  kDoesNotExist = 14,
+  kCreatePrompt = 15,
+  kCannotCreate = 16,
+  kCannotChange = 17,
+  kNoWriteAccess = 68,
+};
+
+bool ChangeDirectory(const std::string& directory) {
+  return chdir(directory.c_str()) == 0;
+}
+
+std::string CurrentDirectory() {
+  std::string buffer(PATH_MAX, '\0');
+  if (getcwd(buffer.data(), buffer.size()) == nullptr) return std::string();
+  buffer.resize(buffer.find('\0'));
+  return buffer;
+}
+}  // namespace
+
+std::string Resolve(const std::string& base, const std::string& typed) {
+  if (!typed.empty() && typed[0] == '/') return typed;
+  return base + "/" + typed;
+}
+
+Answered Dialogue::Ask(int prompt, const std::string& marker, bool newline_before) {
+  return installer::Ask(s_.console, Question{prompt, marker, newline_before});
+}
+
+void Dialogue::ChangeDirectoryOrExit(const std::string& directory) {
+  if (!ChangeDirectory(directory)) {
+    s_.console.perror(directory);
+    exite(1);
+  }
+}
+
+State Dialogue::Start() {
+  s_.console << '\n';
+  s_.console.nprintf(kHowToAnswer);
+  return State::kMountPoint;
+}
+
+State Dialogue::MountPoint() {
+  Console& console = s_.console;
+  ChangeDirectory(s_.start_directory);
+  const Answered answer =
+      Ask(kMountPrompt, std::string(" [") + kDefaultMountPoint + "] ", true);
+  switch (answer.reply) {
+    case Reply::kQuitDeclined:
+      return State::kMountPoint;
+    case Reply::kStepBack:
+      // There is no earlier question: a step back asks to quit.
+      if (Quit2(console)) exite(0);
+      return State::kMountPoint;
+    case Reply::kHelp:
+      console << '\n';
+      console.nprintf(kMountHelp);
+      return State::kMountPoint;
+    case Reply::kEmpty:
+      distribution_ = kDefaultMountPoint;
+      break;
+    default:
+      distribution_ = answer.text;
+      break;
+  }
+
+  if (!ChangeDirectory(distribution_)) {
+    console.hprintf(kCannotLocateMount);
+    console << " \"" << distribution_ << "\".\n";
+    return State::kMountPoint;
+  }
+
+  if (s_.toc_argument) {
+    toc_path_ = *s_.toc_argument;
+    name_variant_index_ = NameVariantOfPath(toc_path_);
+  } else if (const int found = FindTocName("."); found >= 0) {
+    name_variant_index_ = found;
+    toc_path_ = std::string(kTocNames[found]);
+  } else {
+    std::string product;
+    ScanCD(console, s_.mode, kTocNames, name_variant_index_,
+           Resolve(s_.start_directory, distribution_), product);
+    if (product == "^") return State::kMountPoint;
+    if (product.empty()) {
+      console.hprintf(kUnrecognisedMedium);
+      console << " \"" << distribution_ << "\"\n\n";
+      console.nprintf(kSpecifyMedium);
+      return State::kMountPoint;
+    }
+    if (!ChangeDirectory(product)) {
+      console.hprintf(kCannotLocateMount);
+      console << " \"" << product << "\".\n";
+      return State::kMountPoint;
+    }
+    distribution_ = product;
+    toc_path_ = std::string(kTocNames[name_variant_index_]);
+  }
+  SettleDistribution();
+  return State::kInstallDirectory;
+}
+
+void Dialogue::SettleDistribution() {
+  distribution_ = CurrentDirectory();
+  if (s_.console.catalogue().MessagesLoaded() != 0 ||
+      strcmpe(s_.language_code, "en") == 0)
+    return;
+  LoadMessages(s_.console, s_.language_code, distribution_, s_.locale_name);
+  if (s_.console.catalogue().MessagesLoaded() == 0) s_.locale_name = "C";
+  std::setlocale(LC_ALL, s_.locale_name.c_str());
+  std::setlocale(LC_NUMERIC, "C");
+}
+
+State Dialogue::InstallDirectory() {
+  Console& console = s_.console;
+  ChangeDirectory(s_.start_directory);
+  const Answered answer = Ask(kInstallPrompt, " [" + s_.start_directory + "] ", true);
+  switch (answer.reply) {
+    case Reply::kQuitDeclined:
+      return State::kInstallDirectory;
+    case Reply::kStepBack:
+      return State::kMountPoint;
+    case Reply::kHelp:
+      console << '\n';
+      console.nprintf(kInstallHelpLoad + (s_.mode - kLoad));
+      return State::kInstallDirectory;
+    case Reply::kEmpty:
+      install_typed_ = s_.start_directory;
+      break;
+    default:
+      install_typed_ = answer.text == "." ? s_.start_directory : answer.text;
+      break;
+  }
+  // Every check of one asking takes the answer from the start directory,
+  // as the user meant it.
+  install_ = Resolve(s_.start_directory, install_typed_);
+  if (s_.mode == kLoad && !ChangeDirectory(install_)) {
+    console << '\n';
+    console.hprintf(kDoesNotExist);
+    console << ' ' << install_typed_ << '\n';
+    return State::kCreate;
+  }
+  return State::kCheckInstallDirectory;
+}
+
+State Dialogue::Create() {
+  Console& console = s_.console;
+  const Answered answer = Ask(kCreatePrompt, " [yes] ", false);
+  switch (answer.reply) {
+    case Reply::kNo:
+      return State::kInstallDirectory;
+    case Reply::kEmpty:
+    case Reply::kYes:
+      if (mkdir(install_.c_str(), 0777) != 0) {
+        console.hprintf(kCannotCreate);
+        console << ' ' << install_typed_ << '\n';
+        return State::kInstallDirectory;
+      }
+      return State::kCheckInstallDirectory;
+    default:
+      return State::kCreate;
+  }
+}
+
+State Dialogue::CheckInstallDirectory() {
+  Console& console = s_.console;
+  if (access(install_.c_str(), W_OK) != 0) {
+    console.hprintf(kNoWriteAccess);
+    console << " \"" << install_typed_ << "\"\n";
+    return State::kInstallDirectory;
+  }
+  if (!ChangeDirectory(install_)) {
+    console.hprintf(kCannotChange);
+    console << ' ' << install_typed_ << '\n';
+    return State::kInstallDirectory;
+  }
+  install_ = CurrentDirectory();
+  return State::kModuleLoop;
+}
+
+}  // namespace installer

@@ -1,0 +1,258 @@
+// The second half of the dialogue: the module loop, the summary of the
+// packages chosen, the confirmation, the space check, the listing question
+// and the operation of the mode.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "dialogue/dialogue.h"
+#include "dialogue/exit.h"
+#include "distribution/line_reader.h"
+#include "distribution/module_headers.h"
+#include "distribution/package_selection.h"
+#include "distribution/toc_entry.h"
+#include "distribution/working_files.h"
+#include "messages/console.h"
+#include "operations/loading.h"
+#include "operations/removal.h"
+#include "operations/space_estimate.h"
+#include "operations/verification.h"
+
+namespace installer {
+
+namespace {
+enum Message {
+  kSelectionComplete = 18,
+  kChosenLoad = 19,  // 20 verify, 21 remove
+  kNoPackageSelected = 23,
+  kIsThisCorrect = 24,
+  kTotalSize = 25,
+  kAvailableSpace = 26,
+  kInsufficientSpace = 27,
+  kLoadAnywayPrompt = 28,
+  kLoadAnywayHelp = 29,
+  kRestartPrompt = 30,
+  kRestartHelp = 31,
+  kListLoadPrompt = 32,
+  kListRemovePrompt = 33,
+  kListLoadHelp = 34,
+  kListRemoveHelp = 35,
+  kLoading = 36,
+  kRemoving = 37,
+  kVerifying = 38,
+};
+
+// Modules are numbered with two digits: 99 is the last that can exist.
+constexpr int kLastModule = 99;
+constexpr int kSummaryPageLines = 20;
+
+void PrintMegabytes(Console& console, int message, double kilobytes) {
+  char figure[64];
+  std::snprintf(figure, sizeof figure, " %.1f\n", kilobytes * (1.0 / 1024));
+  console.hprintf(message);
+  console << figure;
+}
+}  // namespace
+
+State Dialogue::ModuleLoop() {
+  const WorkingFiles& files = *s_.files;
+  unlink(files.PAK().c_str());
+  ChangeDirectoryOrExit(distribution_);
+  PrintHeader(s_.console, toc_path_);
+  int module = 1;
+  while (module <= kLastModule) {
+    const int count = SelectModule(s_.console, toc_path_, files.MOD(), module);
+    if (count == 0) break;
+    if (InstallModule(s_.console, files, s_.mode, count) == 0) {
+      AppendFile(s_.console, files.MOD(), files.PAK());
+      ++module;
+      continue;
+    }
+    if (--module == 0) return State::kInstallDirectory;
+    RemoveModule(s_.console, files, module);
+  }
+  return State::kSummary;
+}
+
+State Dialogue::Summary() {
+  Console& console = s_.console;
+  const std::string& pak = s_.files->PAK();
+  struct stat status {};
+  if (stat(pak.c_str(), &status) != 0) {
+    console.perror(pak);
+    exite(1);
+  }
+  if (status.st_size == 0) {
+    console << '\n';
+    console.nprintf(kNoPackageSelected);
+    return State::kConfirmation;
+  }
+  LineReader selection(pak);
+  if (!selection.is_open()) {
+    console.perror(pak);
+    exite(1);
+  }
+  console << "\n\n";
+  console.nprintf(kSelectionComplete);
+  console << std::string(26, '-') << '\n';
+  console.nprintf(kChosenLoad + (s_.mode - kLoad));
+
+  ModuleHeaders headers(toc_path_);
+  int lines = 4;
+  std::string current = "00";
+  std::string title;
+  // The paging question of the summary: true to go on.
+  auto page = [&] {
+    if (lines <= kSummaryPageLines) return true;
+    if (!AskMore(console, true)) return false;
+    lines = 1;
+    return true;
+  };
+  std::string entry;
+  while (selection.Next(entry)) {
+    if (toc::PackageFlag(entry) != 'O') continue;
+    if (toc::ModuleNumber(entry) != current) {
+      current = std::string(toc::ModuleNumber(entry));
+      std::optional<std::string> header = headers.Find(current);
+      if (!header) {
+        console.perror(toc_path_);
+        exite(1);
+      }
+      if (!page()) return State::kConfirmation;
+      lines += 2;
+      console << '\n' << toc::TextFrom7(*header);
+      title = std::string(toc::WithoutNewline(toc::TextFrom7(*header)));
+    }
+    if (!page()) return State::kConfirmation;
+    if (toc::TextFrom7(entry).find(title) == std::string_view::npos) {
+      console << '\t' << toc::WithoutNewline(toc::Title(entry)) << '\n';
+      ++lines;
+    }
+  }
+  return State::kConfirmation;
+}
+
+State Dialogue::Confirmation(bool arriving) {
+  if (arriving) s_.console << '\n';
+  const Answered answer = Ask(kIsThisCorrect, " [yes] ", false);
+  switch (answer.reply) {
+    case Reply::kStepBack:
+    case Reply::kNo:
+      return State::kModuleLoop;
+    case Reply::kEmpty:
+    case Reply::kYes:
+      return s_.mode == kLoad ? State::kSpaceCheck : State::kListing;
+    default:
+      return State::kConfirmationAgain;
+  }
+}
+
+State Dialogue::SpaceCheck() {
+  Console& console = s_.console;
+  const std::int64_t needed = CalculateSize(console, s_.files->PAK());
+  const std::uint64_t available = KBAvailable(console, s_.system, install_);
+  console << '\n';
+  PrintMegabytes(console, kTotalSize, static_cast<double>(needed));
+  PrintMegabytes(console, kAvailableSpace, static_cast<double>(available));
+  if (needed <= 0 || available >= static_cast<std::uint64_t>(needed))
+    return State::kListing;
+  console << '\n';
+  console.nprintf(kInsufficientSpace);
+  return State::kLoadAnyway;
+}
+
+State Dialogue::LoadAnyway() {
+  const Answered answer = Ask(kLoadAnywayPrompt, " [no] ", false);
+  switch (answer.reply) {
+    case Reply::kQuitDeclined:
+    case Reply::kYes:
+      return State::kListing;
+    case Reply::kHelp:
+      s_.console << '\n';
+      s_.console.nprintf(kLoadAnywayHelp);
+      s_.console << '\n';
+      return State::kLoadAnyway;
+    case Reply::kEmpty:
+    case Reply::kNo:
+      return State::kRestart;
+    default:
+      return State::kLoadAnyway;
+  }
+}
+
+State Dialogue::Restart() {
+  unlink(s_.files->PAK().c_str());
+  const Answered answer = Ask(kRestartPrompt, " [no] ", false);
+  switch (answer.reply) {
+    case Reply::kHelp:
+      s_.console << '\n';
+      s_.console.nprintf(kRestartHelp);
+      s_.console << '\n';
+      return State::kRestart;
+    case Reply::kEmpty:
+    case Reply::kNo:
+      exite(0);
+    case Reply::kYes:
+      return State::kInstallDirectory;
+    default:
+      return State::kRestart;
+  }
+}
+
+State Dialogue::Listing(bool arriving) {
+  if (arriving) {
+    s_.console << '\n';
+    list_flag_ = 0;
+    if (s_.mode == kVerify) return State::kDispatch;
+  }
+  const bool load = s_.mode == kLoad;
+  const Answered answer =
+      Ask(load ? kListLoadPrompt : kListRemovePrompt, " [no] ", false);
+  switch (answer.reply) {
+    case Reply::kStepBack:
+      return State::kModuleLoop;
+    case Reply::kHelp:
+      s_.console << '\n';
+      s_.console.nprintf(load ? kListLoadHelp : kListRemoveHelp);
+      return State::kListingAgain;
+    case Reply::kEmpty:
+    case Reply::kNo:
+      list_flag_ = 0;
+      return State::kDispatch;
+    case Reply::kYes:
+      list_flag_ = 1;
+      return State::kDispatch;
+    default:
+      return State::kListingAgain;
+  }
+}
+
+void Dialogue::Dispatch() {
+  Console& console = s_.console;
+  ChangeDirectoryOrExit(install_);
+  console << '\n';
+  switch (s_.mode) {
+    case kLoad:
+      console.nprintf(kLoading);
+      RunTAR(console, s_.runner, distribution_, s_.files->PAK(), name_variant_index_,
+             list_flag_ != 0);
+      console << '\n';
+      break;
+    case kVerify:
+      console.nprintf(kVerifying);
+      RunVER(console, distribution_, toc_path_, s_.files->PAK());
+      break;
+    default:
+      console.nprintf(kRemoving);
+      RunREM(console, s_.runner, s_.files->PAK(), list_flag_ != 0);
+      break;
+  }
+  if (chdir(s_.start_directory.c_str()) != 0) {
+    // The run is over either way; the start directory is only restored.
+  }
+  exite(0);
+}
+
+}  // namespace installer

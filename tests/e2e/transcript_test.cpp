@@ -1,0 +1,65 @@
+// Runs every golden transcript in tests/e2e/transcripts: the built program
+// in a fresh scratch directory, its output compared byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/program_runner.h"
+#include "support/scratch.h"
+#include "support/transcript.h"
+
+namespace {
+
+using namespace testing_support;
+
+class Transcripts : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Transcripts, MatchByteForByte) {
+  const Transcript t =
+      ParseTranscript(std::filesystem::path(GetParam()).stem().string(), ReadFile(GetParam()));
+  ScratchDir scratch;
+  scratch.MakeDir("tmp");
+  if (!t.setup.empty()) {
+    const std::string setup_output = RunShell(WithScratch(t.setup, scratch.path()), scratch.path());
+    ASSERT_EQ(setup_output.find("[shell status"), std::string::npos) << setup_output;
+  }
+
+  ProgramCall call;
+  for (const std::string& argument : t.arguments)
+    call.arguments.push_back(WithScratch(argument, scratch.path()));
+  call.directory = scratch.path();
+  call.environment["TMPDIR"] = scratch / "tmp";
+  for (const auto& [name, value] : t.environment)
+    call.environment[name] = WithScratch(value, scratch.path());
+  if (!t.argv0.empty()) call.argv0 = WithScratch(t.argv0, scratch.path());
+  call.input = WithScratch(t.input, scratch.path());
+
+  const ProgramRun run = RunProgram(call);
+  ASSERT_FALSE(run.timed_out) << "the program did not end; output so far:\n" << run.out;
+  const std::string expected = WithScratch(t.expected_stdout, scratch.path());
+  EXPECT_EQ(run.out, expected) << Diff(expected, run.out);
+  if (t.check_stderr) {
+    const std::string expected_err = WithScratch(t.expected_stderr, scratch.path());
+    EXPECT_EQ(run.err, expected_err) << Diff(expected_err, run.err);
+  }
+  EXPECT_EQ(run.status, t.expected_status) << "stderr: " << run.err;
+  EXPECT_TRUE(scratch.List("tmp").empty()) << "working files left behind";
+  if (!t.after.empty()) {
+    const std::string after = RunShell(WithScratch(t.after, scratch.path()), scratch.path());
+    const std::string expected_after = WithScratch(t.expected_after, scratch.path());
+    EXPECT_EQ(after, expected_after) << Diff(expected_after, after);
+  }
+}
+
+std::string NameOf(const ::testing::TestParamInfo<std::string>& param_info) {
+  std::string name = std::filesystem::path(param_info.param).stem().string();
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, Transcripts,
+                         ::testing::ValuesIn(TranscriptFiles(TRANSCRIPT_DIR)), NameOf);
+
+}  // namespace

@@ -1,0 +1,112 @@
+#include "support/transcript.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+
+#include "support/scratch.h"
+
+namespace testing_support {
+
+namespace {
+std::string DollarText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    if (!line.empty() && line.back() == '$')
+      text += line.substr(0, line.size() - 1) + "\n";
+    else
+      text += line;
+  }
+  return text;
+}
+}  // namespace
+
+Transcript ParseTranscript(const std::string& name, const std::string& text) {
+  Transcript t;
+  t.name = name;
+  std::map<std::string, std::vector<std::string>> sections;
+  std::string current;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("== ", 0) == 0) {
+      current = line.substr(3);
+      sections[current];
+      continue;
+    }
+    if (current.empty()) continue;  // comments before the first section
+    sections[current].push_back(line);
+  }
+  for (const auto& [section, lines] : sections) {
+    if (section == "args") {
+      t.arguments = lines;
+    } else if (section == "env") {
+      for (const std::string& l : lines) {
+        const auto eq = l.find('=');
+        if (eq == std::string::npos) throw std::runtime_error(name + ": env line " + l);
+        t.environment[l.substr(0, eq)] = l.substr(eq + 1);
+      }
+    } else if (section == "argv0") {
+      t.argv0 = lines.empty() ? "" : lines[0];
+    } else if (section == "setup" || section == "after") {
+      std::string commands;
+      for (const std::string& l : lines) commands += l + "\n";
+      (section == "setup" ? t.setup : t.after) = commands;
+    } else if (section == "input") {
+      for (std::string l : lines) {
+        if (!l.empty() && l.back() == '$') l.pop_back();
+        t.input += l + "\n";
+      }
+    } else if (section == "stdout") {
+      t.expected_stdout = DollarText(lines);
+    } else if (section == "stderr") {
+      t.check_stderr = true;
+      t.expected_stderr = DollarText(lines);
+    } else if (section == "after-stdout") {
+      t.expected_after = DollarText(lines);
+    } else if (section == "status") {
+      t.expected_status = lines.empty() ? 0 : std::stoi(lines[0]);
+    } else {
+      throw std::runtime_error(name + ": unknown section " + section);
+    }
+  }
+  return t;
+}
+
+std::vector<std::string> TranscriptFiles(const std::string& directory) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    if (entry.path().extension() == ".transcript") files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string WithScratch(std::string text, const std::string& scratch) {
+  const std::string marker = "@SCRATCH@";
+  for (std::size_t at = text.find(marker); at != std::string::npos;
+       at = text.find(marker, at + scratch.size()))
+    text.replace(at, marker.size(), scratch);
+  return text;
+}
+
+std::string RunShell(const std::string& commands, const std::string& directory) {
+  ScratchDir holder;
+  WriteFile(holder / "script", "set -e\ncd \"$1\"\n" + commands);
+  const std::string command = std::string("SAMPLE_MEDIUM='") + SAMPLE_MEDIUM_DIR +
+                              "' SAMPLE_GZIP='" + SAMPLE_MEDIUM_DIR + "-gzip' SAMPLE_SOURCE='" +
+                              SAMPLE_SOURCE_DIR + "' /bin/sh '" + (holder / "script") + "' '" +
+                              directory + "' 2>&1";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) throw std::runtime_error("popen");
+  std::string output;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  const int status = pclose(pipe);
+  if (status != 0) output += "[shell status " + std::to_string(status) + "]\n";
+  return output;
+}
+
+}  // namespace testing_support
