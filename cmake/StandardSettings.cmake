@@ -1,6 +1,11 @@
 # Warnings and sanitizers, in one place.
 add_library(installer_settings INTERFACE)
 target_compile_options(installer_settings INTERFACE -Wall -Wextra -Wpedantic -Wshadow)
+# GCC 12 reports false overlaps in std::string assignments at -O2 (GCC bug
+# 105329); the warning says nothing about this code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(installer_settings INTERFACE -Wno-restrict)
+endif()
 
 option(INSTALLER_WERROR "Treat warnings as errors" OFF)
 if(INSTALLER_WERROR)

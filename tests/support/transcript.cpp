@@ -1,6 +1,7 @@
 #include "support/transcript.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -81,6 +82,24 @@ std::vector<std::string> TranscriptFiles(const std::string& directory) {
     if (entry.path().extension() == ".transcript") files.push_back(entry.path().string());
   std::sort(files.begin(), files.end());
   return files;
+}
+
+std::string MaskNumbers(const std::string& expected, const std::string& actual) {
+  const std::string marker = "@NUMBER@";
+  std::string masked;
+  std::size_t e = 0, a = 0;
+  for (std::size_t at = expected.find(marker); at != std::string::npos;
+       at = expected.find(marker, e)) {
+    // The text before the marker must match for the figure to be found.
+    const std::string before = expected.substr(e, at - e);
+    if (actual.compare(a, before.size(), before) != 0) break;
+    masked += before + marker;
+    a += before.size();
+    e = at + marker.size();
+    while (a < actual.size() && (std::isdigit(static_cast<unsigned char>(actual[a])) || actual[a] == '.'))
+      ++a;
+  }
+  return masked + actual.substr(a);
 }
 
 std::string WithScratch(std::string text, const std::string& scratch) {

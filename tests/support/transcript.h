@@ -18,7 +18,8 @@
 //   == status     the exit status
 //   == after      shell commands run in SCRATCH after the program
 //   == after-stdout  their exact output, in the '$' form
-// "@SCRATCH@" anywhere stands for the scratch directory's path. Lines
+// "@SCRATCH@" anywhere stands for the scratch directory's path; in stdout,
+// "@NUMBER@" stands for any decimal figure (such as the free space). Lines
 // starting with '#' before the first section are comments.
 
 #include <map>
@@ -47,6 +48,10 @@ Transcript ParseTranscript(const std::string& name, const std::string& text);
 
 // Every "*.transcript" file in `directory`, sorted by name.
 std::vector<std::string> TranscriptFiles(const std::string& directory);
+
+// `actual` with each figure that an "@NUMBER@" of `expected` stands for
+// replaced by "@NUMBER@", so the two compare (and diff) as text.
+std::string MaskNumbers(const std::string& expected, const std::string& actual);
 
 // Replaces every "@SCRATCH@" in `text` by `scratch`.
 std::string WithScratch(std::string text, const std::string& scratch);
