@@ -112,7 +112,13 @@ std::string WithScratch(std::string text, const std::string& scratch) {
 
 std::string RunShell(const std::string& commands, const std::string& directory) {
   ScratchDir holder;
-  WriteFile(holder / "script", "set -e\ncd \"$1\"\n" + commands);
+  // Table-of-contents lines in their columns, for setups:
+  //   title TEXT; header MODULE FLAG TITLE; entry MODULE KIND FLAG TITLE VOLUME SIZE PATH
+  const std::string functions =
+      "title() { printf '   %s\\n' \"$1\"; }\n"
+      "header() { printf '%02d * %s %s\\n' \"$1\" \"$2\" \"$3\"; }\n"
+      "entry() { printf '%02d %s %s %-54s    %-2s %-12s%s\\n' \"$@\"; }\n";
+  WriteFile(holder / "script", "set -e\ncd \"$1\"\n" + functions + commands);
   const std::string command = std::string("SAMPLE_MEDIUM='") + SAMPLE_MEDIUM_DIR +
                               "' SAMPLE_GZIP='" + SAMPLE_MEDIUM_DIR + "-gzip' SAMPLE_SOURCE='" +
                               SAMPLE_SOURCE_DIR + "' /bin/sh '" + (holder / "script") + "' '" +

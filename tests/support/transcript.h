@@ -9,7 +9,10 @@
 //                 which must hold nothing after the run)
 //   == argv0      the program's own path as started (relative to SCRATCH)
 //   == setup      shell commands run in SCRATCH before the program; they
-//                 see $SAMPLE_MEDIUM, $SAMPLE_GZIP and $SAMPLE_SOURCE
+//                 see $SAMPLE_MEDIUM, $SAMPLE_GZIP and $SAMPLE_SOURCE, and
+//                 the functions `title TEXT`, `header MODULE FLAG TITLE` and
+//                 `entry MODULE KIND FLAG TITLE VOLUME SIZE PATH`, which
+//                 print table-of-contents lines in their columns
 //   == input      the answers, one per line (a trailing '$' is removed, so
 //                 "yes $" is the answer "yes ")
 //   == stdout     the exact standard output; each line ends in '$', which
