@@ -1,0 +1,138 @@
+// MarkPackages: the package question, and the module file reduced to the
+// entries the answer takes.
+#include <cstdio>
+#include <string>
+
+#include "dialogue/question.h"
+#include "distribution/line_reader.h"
+#include "distribution/package_answer.h"
+#include "distribution/package_selection.h"
+#include "distribution/selection_files.h"
+#include "distribution/toc_entry.h"
+#include "distribution/working_files.h"
+#include "messages/console.h"
+
+namespace installer {
+
+namespace {
+constexpr int kPressReturn = 4;
+constexpr int kPackageNumbersPrompt = 60;  // + mode: 61 load, 62 verify, 63 remove
+constexpr int kPackageNumbersHelp = 63;    // + mode: 64, 65, 66
+
+std::string DefaultAnswer(Console& console, const std::string& module_file) {
+  LineReader in(module_file);
+  RequireOpen(console, in, module_file);
+  std::string header;
+  in.Next(header);
+  return toc::PackageFlag(header) == 'A' ? "all" : "none";
+}
+
+// Reading the module file and writing its reduced form to TMP; the scope
+// closes both before the copy back.
+struct Reduction {
+  Reduction(Console& console, const WorkingFiles& files)
+      : in(files.MOD()), out(nullptr) {
+    RequireOpen(console, in, files.MOD());
+    out = OpenOrExit(console, files.TMP(), "w");
+  }
+  LineReader in;
+  FilePtr out;
+};
+
+void KeepEntryLines(Console& console, const WorkingFiles& files, int count) {
+  Reduction r(console, files);
+  std::string line;
+  for (int i = 0; i < count && r.in.Next(line); ++i)
+    if (!toc::IsModuleHeader(line)) Write(r.out.get(), line);
+}
+
+void KeepNothing(Console& console, const WorkingFiles& files) { Reduction r(console, files); }
+
+// Required lines, and the chosen optional packages with their continuation
+// lines. A continuation line goes with the line it continues: the optional
+// package line above it, or a required line (adjacent required lines of one
+// title become a line and its continuation). Continuation lines before any
+// optional package line stand with the required lines and are taken too.
+void KeepNumbered(Console& console, const WorkingFiles& files,
+                  const std::vector<int>& wanted) {
+  Reduction r(console, files);
+  int optional_lines = 0;
+  std::size_t next = 0;
+  bool taken = true;
+  std::string line;
+  while (r.in.Next(line)) {
+    if (toc::IsModuleHeader(line)) continue;
+    switch (toc::PackageFlag(line)) {
+      case 'R':
+        taken = true;
+        Write(r.out.get(), line);
+        break;
+      case 'O':
+        ++optional_lines;
+        taken = next < wanted.size() && optional_lines == wanted[next];
+        if (taken) {
+          ++next;
+          Write(r.out.get(), line);
+        }
+        break;
+      case '*':
+        if (taken) Write(r.out.get(), line);
+        break;
+      default:
+        // Outside the format: not counted as a package, never taken.
+        break;
+    }
+  }
+}
+
+int Finish(Console& console, const WorkingFiles& files) {
+  CopyFile(console, files.TMP(), files.MOD());
+  RemoveOrExit(console, files.TMP());
+  return 0;
+}
+}  // namespace
+
+int MarkPackages(Console& console, const WorkingFiles& files, int mode, int count,
+                 int packages) {
+  if (packages == 0) {
+    KeepEntryLines(console, files, count);
+    return Finish(console, files);
+  }
+  for (;;) {
+    const std::string default_answer = DefaultAnswer(console, files.MOD());
+    const Answered answered =
+        Ask(console, Question{kPackageNumbersPrompt + mode, " [" + default_answer + "] "});
+    switch (answered.reply) {
+      case Reply::kQuitDeclined:
+        continue;
+      case Reply::kStepBack:
+        return 1;
+      case Reply::kHelp:
+        console << '\n';
+        console.nprintf(kPackageNumbersHelp + mode);
+        DisplayPackages(console, files, 0);
+        console << '\n';
+        console.nprintf(kPressReturn);
+        continue;
+      default:
+        break;
+    }
+    const PackageChoice choice = ReadPackageAnswer(answered.text, default_answer, packages);
+    switch (choice.kind) {
+      case PackageChoice::Kind::kInvalid:
+        return -1;
+      case PackageChoice::Kind::kAll:
+        KeepEntryLines(console, files, count);
+        break;
+      case PackageChoice::Kind::kNone:
+        KeepNothing(console, files);
+        break;
+      case PackageChoice::Kind::kNumbers:
+        KeepNumbered(console, files, choice.numbers);
+        break;
+    }
+    return Finish(console, files);
+  }
+}
+
+}  // namespace installer

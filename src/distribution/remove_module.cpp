@@ -1,0 +1,30 @@
+// RemoveModule: one module's entries out of the selection file.
+#include <cstdio>
+#include <string>
+
+#include "distribution/line_reader.h"
+#include "distribution/package_selection.h"
+#include "distribution/selection_files.h"
+#include "distribution/toc_entry.h"
+#include "distribution/working_files.h"
+
+namespace installer {
+
+void RemoveModule(Console& console, const WorkingFiles& files, int n) {
+  const std::string key = ModuleKey(n);
+  {
+    // A failed open ends through the orderly exit too, so no working file
+    // is left behind.
+    LineReader in(files.PAK());
+    RequireOpen(console, in, files.PAK());
+    FilePtr out = OpenOrExit(console, files.TMP3(), "w");
+    std::string line;
+    while (in.Next(line))
+      if (!toc::IsModule(line, key)) Write(out.get(), line);
+  }
+  std::remove(files.PAK().c_str());
+  CopyFile(console, files.TMP3(), files.PAK());
+  std::remove(files.TMP3().c_str());
+}
+
+}  // namespace installer

@@ -1,0 +1,102 @@
+// SelectModule: the lines of one module of the table of contents into the
+// module file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+
+#include "dialogue/exit.h"
+#include "distribution/module_index.h"
+#include "distribution/package_selection.h"
+#include "distribution/selection_files.h"
+#include "messages/console.h"
+
+namespace installer {
+
+namespace {
+
+// Far above a well-formed table of contents (one run per module); a file
+// broken into more runs is read afresh for every module instead.
+constexpr std::size_t kMaxRuns = 1 << 18;
+
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+  off_t size;
+  timespec modified;
+  timespec changed;
+
+  bool operator==(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec &&
+           modified.tv_nsec == other.modified.tv_nsec &&
+           changed.tv_sec == other.changed.tv_sec &&
+           changed.tv_nsec == other.changed.tv_nsec;
+  }
+};
+
+FileIdentity IdentityOf(const struct stat& status) {
+  return FileIdentity{status.st_dev, status.st_ino, status.st_size, status.st_mtim,
+                      status.st_ctim};
+}
+
+// The module loop selects module after module from one table of contents;
+// the index of the last file scanned serves every later call on the same,
+// unchanged file.
+struct CachedIndex {
+  FileIdentity identity;
+  ModuleIndex index;
+};
+std::optional<CachedIndex> cache;
+
+const ModuleIndex* IndexFor(int fd, const struct stat& status) {
+  const FileIdentity identity = IdentityOf(status);
+  if (cache && cache->identity == identity) return &cache->index;
+  cache.reset();
+  std::optional<ModuleIndex> built = ModuleIndex::Build(fd, kMaxRuns);
+  if (!built) return nullptr;
+  cache.emplace(CachedIndex{identity, std::move(*built)});
+  return &cache->index;
+}
+
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+int SelectModule(Console& console, const std::string& toc_path,
+                 const std::string& module_file, int n) {
+  Descriptor toc{::open(toc_path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (toc.fd < 0) {
+    console.perror(toc_path);
+    exite(1);
+  }
+  FilePtr out = OpenOrExit(console, module_file, "w");
+  const std::string key = ModuleKey(n);
+
+  struct stat status {};
+  const ModuleIndex* index = nullptr;
+  if (::fstat(toc.fd, &status) == 0 && S_ISREG(status.st_mode))
+    index = IndexFor(toc.fd, status);
+  std::int64_t lines;
+  if (index != nullptr) {
+    lines = index->Copy(toc.fd, key, out.get());
+  } else {
+    // Not a regular file, or too scattered to index: one plain pass, from
+    // the start again when the index build has read the file.
+    if (S_ISREG(status.st_mode)) ::lseek(toc.fd, 0, SEEK_SET);
+    lines = CopyModuleLines(toc.fd, key, out.get());
+  }
+  if (lines < 0) {
+    console.perror(toc_path);
+    exite(1);
+  }
+  return static_cast<int>(lines);
+}
+
+}  // namespace installer
