@@ -21,4 +21,11 @@ std::optional<std::string> ModuleHeaders::Find(const std::string& key) {
   return found != headers_.end() ? found->second : last_line_;
 }
 
+std::optional<ModuleHeading> ModuleHeaders::Heading(const std::string& key) {
+  if (!Find(key)) return std::nullopt;
+  const auto found = headers_.find(key);
+  if (found == headers_.end()) return ModuleHeading{key, false};
+  return ModuleHeading{std::string(toc::WithoutNewline(toc::TextFrom7(found->second))), true};
+}
+
 }  // namespace installer

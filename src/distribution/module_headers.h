@@ -12,6 +12,16 @@
 
 namespace installer {
 
+// What a listing shows as a module's title.
+struct ModuleHeading {
+  // The header's text from column 7, newline removed; when the table of
+  // contents holds no header for the module, the module number itself (the
+  // last line of the file would mean nothing to the user).
+  std::string title;
+  // False when the module number stands in for a missing header.
+  bool found = false;
+};
+
 class ModuleHeaders {
  public:
   explicit ModuleHeaders(std::string toc_path) : toc_path_(std::move(toc_path)) {}
@@ -21,6 +31,10 @@ class ModuleHeaders {
   // (empty when it holds no line at all). nullopt when the table of
   // contents cannot be opened (errno tells why).
   std::optional<std::string> Find(const std::string& key);
+
+  // The heading of module `key` (two characters). nullopt when the table of
+  // contents cannot be opened (errno tells why).
+  std::optional<ModuleHeading> Heading(const std::string& key);
 
  private:
   std::string toc_path_;

@@ -1,0 +1,86 @@
+#include "operations/extraction_command.h"
+
+#include <cstdio>
+
+#include "distribution/medium_names.h"
+#include "operations/shell_quote.h"
+
+namespace installer {
+
+namespace {
+
+// The fixed text before and after the member names of one command.
+struct CommandFrame {
+  std::string head;
+  std::string tail;
+};
+
+CommandFrame FrameFor(const ArchiveNaming& naming, const std::string& archive,
+                      bool list) {
+  const std::string option = list ? "xvf" : "xf";
+  if (naming.probe_index < 0) return {"/bin/tar " + option + " " + archive + " --", ""};
+  // The interpreter reports only the status of a pipeline's last program,
+  // and /bin/sh (dash) has no pipefail. So gunzip's status leaves through
+  // descriptor 3 into the substitution, whose own status is tar's, while
+  // tar's listing reaches the terminal through descriptor 4. The run
+  // succeeds only when both programs did; a corrupt or truncated archive
+  // thus fails it even when tar took what it was given.
+  return {"exec 4>&1; s=$( { { gunzip -c < " + archive +
+              "; echo $? >&3; } | /bin/tar " + option + " - --",
+          " >&4; } 3>&1 ) && [ \"$s\" = 0 ]"};
+}
+
+}  // namespace
+
+ArchiveNaming DetectArchiveNaming(const std::string& distribution_directory,
+                                  int name_variant_index) {
+  ArchiveNaming naming;
+  naming.name_variant_index = name_variant_index;
+  for (std::size_t i = 0; i < kCompressedProbes.size(); ++i) {
+    const std::string probe =
+        distribution_directory + "/" + std::string(kCompressedProbes[i]);
+    if (std::FILE* file = std::fopen(probe.c_str(), "r")) {
+      std::fclose(file);
+      naming.probe_index = static_cast<int>(i);
+      break;
+    }
+  }
+  return naming;
+}
+
+std::string ArchiveWord(const ArchiveNaming& naming,
+                        const std::string& distribution_directory,
+                        const std::string& volume) {
+  // A compressed archive is named by the volume and the probe name's ending
+  // (the probe name without its "02").
+  const std::string_view ending =
+      naming.probe_index >= 0
+          ? kCompressedProbes.at(naming.probe_index).substr(2)
+          : kArchiveSuffixes.at(naming.name_variant_index);
+  return ShellQuote(distribution_directory) + "/" + ShellQuote(volume) +
+         std::string(ending);
+}
+
+std::optional<std::vector<std::string>> ExtractionCommands(
+    const ArchiveNaming& naming, const std::string& distribution_directory,
+    const std::string& volume, const std::vector<std::string>& members, bool list,
+    std::size_t limit) {
+  const CommandFrame frame =
+      FrameFor(naming, ArchiveWord(naming, distribution_directory, volume), list);
+  std::vector<std::string> commands;
+  std::string command;
+  for (const std::string& member : members) {
+    const std::string word = " " + ShellQuote(member);
+    if (frame.head.size() + word.size() + frame.tail.size() > limit) return std::nullopt;
+    if (!command.empty() && command.size() + word.size() + frame.tail.size() > limit) {
+      commands.push_back(command + frame.tail);
+      command.clear();
+    }
+    if (command.empty()) command = frame.head;
+    command += word;
+  }
+  if (!command.empty()) commands.push_back(command + frame.tail);
+  return commands;
+}
+
+}  // namespace installer

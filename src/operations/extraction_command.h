@@ -1,0 +1,48 @@
+#pragma once
+// The extraction commands of a volume run: the text handed to the command
+// interpreter that makes /bin/tar extract the run's members from the
+// volume's archive, plain or through gunzip.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace installer {
+
+// How the archives of one medium are named and read.
+struct ArchiveNaming {
+  // Position in kCompressedProbes of the probe name that opened, or -1 when
+  // the archives are plain.
+  int probe_index = -1;
+  // Which suffix of kArchiveSuffixes plain archives carry (0 to 5).
+  int name_variant_index = 0;
+};
+
+// Probes `distribution_directory` once for a compressed archive of volume
+// 02 under the three probe names, in order; the first that opens for
+// reading decides for every volume.
+ArchiveNaming DetectArchiveNaming(const std::string& distribution_directory,
+                                  int name_variant_index);
+
+// The archive path of `volume` as one interpreter word: the quoted
+// directory, "/", the quoted volume and the fixed ending, run together.
+std::string ArchiveWord(const ArchiveNaming& naming,
+                        const std::string& distribution_directory,
+                        const std::string& volume);
+
+// The longest command text handed to the interpreter: Linux takes a single
+// argument word of at most 128 KiB, and the command is one.
+inline constexpr std::size_t kCommandLimit = 100000;
+
+// The commands that extract `members` (in order, none left out) from the
+// archive of `volume`, each at most `limit` bytes long: one command when
+// they fit, else as few as hold them in order. Option word "xvf" when
+// `list`, else "xf". The names follow "--", so a name beginning with '-'
+// reaches the extractor as a name. Empty when there are no members;
+// nullopt when a single member does not fit into a command.
+std::optional<std::vector<std::string>> ExtractionCommands(
+    const ArchiveNaming& naming, const std::string& distribution_directory,
+    const std::string& volume, const std::vector<std::string>& members, bool list,
+    std::size_t limit = kCommandLimit);
+
+}  // namespace installer

@@ -1,0 +1,146 @@
+#include "operations/verification.h"
+
+#include <sys/stat.h>
+
+#include "dialogue/exit.h"
+#include "dialogue/question.h"
+#include "distribution/line_reader.h"
+#include "distribution/module_headers.h"
+#include "distribution/toc_entry.h"
+#include "messages/console.h"
+
+namespace installer {
+
+namespace {
+
+constexpr int kVerifying = 45;
+constexpr int kMissingDirectory = 46;
+constexpr int kMissingFile = 47;
+constexpr int kNoMissingFiles = 48;
+constexpr int kMissingFiles = 49;
+constexpr int kNoMissingDirectories = 50;
+constexpr int kMissingDirectories = 51;
+constexpr int kVerifyingFinished = 52;
+
+// More than this many counted lines since the last question asks "More?".
+constexpr int kPageLines = 20;
+
+class Report {
+ public:
+  Report(Console& console, std::string toc_path)
+      : console_(console), toc_path_(std::move(toc_path)), headers_(toc_path_) {}
+
+  // Examines one entry line; returns false when the user stopped the report.
+  bool Examine(std::string_view line) {
+    const std::string path(toc::Path(line));
+    struct stat info;
+    // An entry that ends before column 80 names nothing to look for.
+    const bool missing = !path.empty() && stat(path.c_str(), &info) != 0;
+
+    if (toc::PackageFlag(line) == 'O') {
+      const std::string module(toc::ModuleNumber(line));
+      if (module != current_module_) {
+        current_module_ = module;
+        LookUpHeading();
+        if (!PageCheck()) return false;
+        lines_ += 2;
+        console_ << '\n';
+        console_.hprintf(kVerifying);
+        console_ << ' ' << heading_.title << '\n';
+      }
+      if (!PageCheck()) return false;
+      // A package named like its module is not listed again under it; a
+      // stand-in module number is no title to find.
+      if (!heading_.found || toc::TextFrom7(line).find(heading_.title) == std::string_view::npos) {
+        console_ << '\t';
+        console_.hprintf(kVerifying);
+        console_ << ' ' << toc::WithoutNewline(toc::Title(line)) << '\n';
+        ++lines_;
+      }
+    }
+
+    if (missing) {
+      if (!PageCheck()) return false;
+      ++lines_;
+      console_ << "\t   ";
+      if (toc::EntryKind(line) == 'D') {
+        ++missing_directories_;
+        console_.hprintf(kMissingDirectory);
+      } else {
+        ++missing_files_;
+        console_.hprintf(kMissingFile);
+      }
+      console_ << ' ' << path << '\n';
+    }
+    return true;
+  }
+
+  void PrintSummary() {
+    console_ << '\n';
+    PrintCount(missing_files_, kNoMissingFiles, kMissingFiles);
+    PrintCount(missing_directories_, kNoMissingDirectories, kMissingDirectories);
+    console_ << '\n';
+    console_.nprintf(kVerifyingFinished);
+  }
+
+ private:
+  void LookUpHeading() {
+    std::optional<ModuleHeading> heading = headers_.Heading(current_module_);
+    if (!heading) {
+      console_.perror(toc_path_);
+      exite(1);
+    }
+    heading_ = std::move(*heading);
+  }
+
+  // Asks "More?" once a page is full; false when the user declined.
+  bool PageCheck() {
+    if (lines_ <= kPageLines) return true;
+    if (!AskMore(console_, true)) return false;
+    lines_ = 1;
+    return true;
+  }
+
+  void PrintCount(int count, int none_id, int count_id) {
+    if (count == 0) {
+      console_.nprintf(none_id);
+      return;
+    }
+    console_.hprintf(count_id);
+    console_ << ' ' << static_cast<long long>(count) << '\n';
+  }
+
+  Console& console_;
+  std::string toc_path_;
+  ModuleHeaders headers_;
+  int missing_files_ = 0;
+  int missing_directories_ = 0;
+  int lines_ = 1;  // headings count two
+  std::string current_module_ = "00";
+  // Before the first heading there is no module title: every entry text
+  // holds the empty title, so no package title line is printed.
+  ModuleHeading heading_{"", true};
+};
+
+}  // namespace
+
+void RunVER(Console& console, const std::string& distribution_directory,
+            const std::string& toc_path, const std::string& selection_file) {
+  LineReader reader(selection_file);
+  if (!reader.is_open()) {
+    console.perror(selection_file);
+    exite(1);
+  }
+  console << '\n';
+  Report report(console, toc_path.starts_with('/')
+                             ? toc_path
+                             : distribution_directory + "/" + toc_path);
+  std::string line;
+  while (reader.Next(line)) {
+    if (!report.Examine(line)) break;
+  }
+  reader.Close();
+  report.PrintSummary();
+}
+
+}  // namespace installer

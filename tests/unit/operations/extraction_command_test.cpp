@@ -1,0 +1,121 @@
+#include "operations/extraction_command.h"
+
+#include <gtest/gtest.h>
+
+#include "operations/member_names.h"
+#include "support/scratch.h"
+#include "support/toc_builder.h"
+
+namespace installer {
+namespace {
+
+using testing_support::TocEntry;
+
+TEST(MemberNamesTest, MemberTextSplitAtBlanksAndTabs) {
+  const std::string base = TocEntry(1, 'F', 'O', "Tools", "02", 10, "");
+  ASSERT_EQ(base.size(), 81u);  // 80 columns and the newline
+  const std::string line = base.substr(0, 80);
+  const struct {
+    std::string line;
+    std::vector<std::string> names;
+  } cases[] = {
+      {line + "tools/edit\n", {"tools/edit"}},
+      {line + "tools/edit   \n", {"tools/edit"}},
+      {line + "tools/edit tools/view\tdoc\n", {"tools/edit", "tools/view", "doc"}},
+      {line + "last-line-without-newline", {"last-line-without-newline"}},
+      {line + "\n", {}},
+      {line.substr(0, 67) + "\n", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MemberNames(c.line), c.names) << c.line;
+}
+
+TEST(MemberListTest, LeavesOutNamesThatAnEarlierNameCovers) {
+  MemberList list;
+  for (const char* name : {"tools", "tools/edit", "tools", "toolsx", "tools/a/b", "doc/",
+                           "doc", "doc/man/x", "data/maps", "data", "data/maps/x"})
+    list.Add(name);
+  EXPECT_EQ(list.names(), (std::vector<std::string>{"tools", "toolsx", "doc/", "data/maps",
+                                                    "data"}));
+}
+
+TEST(ArchiveWordTest, PlainSuffixOrCompressedEnding) {
+  const struct {
+    int probe_index;
+    int name_variant_index;
+    std::string word;
+  } cases[] = {
+      {-1, 0, "'/cdrom'/'03'.tar"},   {-1, 1, "'/cdrom'/'03'.tar\\;1"},
+      {-1, 2, "'/cdrom'/'03'.tar-1"}, {-1, 3, "'/cdrom'/'03'.TAR"},
+      {-1, 4, "'/cdrom'/'03'.TAR\\;1"}, {-1, 5, "'/cdrom'/'03'.TAR-1"},
+      {0, 4, "'/cdrom'/'03'tar.z"},   {1, 4, "'/cdrom'/'03'tar.Z"},
+      {2, 0, "'/cdrom'/'03'TAR.Z"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ArchiveWord({c.probe_index, c.name_variant_index}, "/cdrom", "03"), c.word)
+        << c.probe_index << " " << c.name_variant_index;
+  }
+  EXPECT_EQ(ArchiveWord({-1, 0}, "/my cd's", "0;"), "'/my cd'\\''s'/'0;'.tar");
+}
+
+TEST(DetectArchiveNamingTest, FirstProbeNameThatOpensDecides) {
+  testing_support::ScratchDir medium;
+  EXPECT_EQ(DetectArchiveNaming(medium.path(), 3).probe_index, -1);
+  EXPECT_EQ(DetectArchiveNaming(medium.path(), 3).name_variant_index, 3);
+  medium.Write("03tar.z", "x");  // only volume 02 is probed
+  EXPECT_EQ(DetectArchiveNaming(medium.path(), 0).probe_index, -1);
+  medium.Write("02TAR.Z", "x");
+  EXPECT_EQ(DetectArchiveNaming(medium.path(), 0).probe_index, 2);
+  medium.Write("02tar.Z", "x");
+  EXPECT_EQ(DetectArchiveNaming(medium.path(), 0).probe_index, 1);
+  medium.Write("02tar.z", "x");
+  EXPECT_EQ(DetectArchiveNaming(medium.path(), 0).probe_index, 0);
+}
+
+TEST(ExtractionCommandsTest, OneCommandPerFormWithTheNamesAfterDoubleDash) {
+  const std::vector<std::string> members{"tools", "-x"};
+  EXPECT_EQ(*ExtractionCommands({-1, 0}, "/cdrom", "02", members, false),
+            std::vector<std::string>{"/bin/tar xf '/cdrom'/'02'.tar -- 'tools' '-x'"});
+  EXPECT_EQ(*ExtractionCommands({-1, 1}, "/cdrom", "02", members, true),
+            std::vector<std::string>{"/bin/tar xvf '/cdrom'/'02'.tar\\;1 -- 'tools' '-x'"});
+  EXPECT_EQ(*ExtractionCommands({0, 0}, "/cdrom", "02", members, true),
+            std::vector<std::string>{
+                "exec 4>&1; s=$( { { gunzip -c < '/cdrom'/'02'tar.z; echo $? >&3; } | "
+                "/bin/tar xvf - -- 'tools' '-x' >&4; } 3>&1 ) && [ \"$s\" = 0 ]"});
+  EXPECT_EQ(*ExtractionCommands({0, 0}, "/cdrom", "02", {}, true), std::vector<std::string>{});
+}
+
+TEST(ExtractionCommandsTest, LongRunSplitsIntoTheFewestCommandsThatFit) {
+  for (const int probe : {-1, 1}) {
+    std::vector<std::string> members;
+    for (int i = 0; i < 50; ++i) members.push_back("dir/file" + std::to_string(1000 + i));
+    const std::string single =
+        ExtractionCommands({probe, 0}, "/cdrom", "02", {"x"}, false)->front();
+    const std::size_t frame = single.size() - std::string(" 'x'").size();
+    const std::size_t word = std::string(" 'dir/file1000'").size();
+    const std::size_t per_command = 7;
+    const std::size_t limit = frame + per_command * word + word / 2;
+
+    const auto commands = ExtractionCommands({probe, 0}, "/cdrom", "02", members, false, limit);
+    ASSERT_TRUE(commands);
+    EXPECT_EQ(commands->size(), (members.size() + per_command - 1) / per_command);
+    std::string names;
+    for (const std::string& command : *commands) {
+      EXPECT_LE(command.size(), limit);
+      const std::string head = single.substr(0, single.find(" 'x'"));
+      EXPECT_EQ(command.substr(0, head.size()), head);
+      names += command.substr(head.size(), command.size() - frame);
+    }
+    std::string expected;
+    for (const std::string& member : members) expected += " '" + member + "'";
+    EXPECT_EQ(names, expected) << "every member once, in order";
+  }
+}
+
+TEST(ExtractionCommandsTest, MemberTooLongForAnyCommandIsRefused) {
+  const std::string long_name(200, 'a');
+  EXPECT_FALSE(ExtractionCommands({-1, 0}, "/cdrom", "02", {"short", long_name}, false, 150));
+  EXPECT_TRUE(ExtractionCommands({-1, 0}, "/cdrom", "02", {"short", long_name}, false, 300));
+}
+
+}  // namespace
+}  // namespace installer
