@@ -53,6 +53,46 @@ TEST_P(Transcripts, MatchByteForByte) {
   }
 }
 
+// Standard input closed after every prefix of a transcript's answers: each
+// run ends by itself through the orderly exit, with status 1 (end of input
+// at a question) or the status of the whole transcript, and leaves no
+// working file behind.
+TEST_P(Transcripts, EndOfInputAfterEveryAnswerEndsCleanly) {
+  const Transcript t =
+      ParseTranscript(std::filesystem::path(GetParam()).stem().string(), ReadFile(GetParam()));
+  std::vector<std::size_t> cuts{0};
+  for (std::size_t at = t.input.find('\n'); at != std::string::npos;
+       at = t.input.find('\n', at + 1))
+    cuts.push_back(at + 1);
+  for (std::size_t cut : cuts) {
+    ScratchDir scratch;
+    scratch.MakeDir("tmp");
+    if (!t.setup.empty()) RunShell(WithScratch(t.setup, scratch.path()), scratch.path());
+    ProgramCall call;
+    for (const std::string& argument : t.arguments)
+      call.arguments.push_back(WithScratch(argument, scratch.path()));
+    call.directory = scratch.path();
+    call.environment["TMPDIR"] = scratch / "tmp";
+    for (const auto& [name, value] : t.environment)
+      call.environment[name] = WithScratch(value, scratch.path());
+    if (!t.argv0.empty()) call.argv0 = WithScratch(t.argv0, scratch.path());
+    call.input = WithScratch(t.input.substr(0, cut), scratch.path());
+    call.timeout_seconds = 20;
+
+    const ProgramRun run = RunProgram(call);
+    const std::string context = "after " + std::to_string(cut) + " bytes of input";
+    ASSERT_FALSE(run.timed_out) << context;
+    EXPECT_TRUE(run.status == 1 || run.status == t.expected_status)
+        << context << ": status " << run.status;
+    const std::string exiting = "\nExiting...\n";
+    const bool english = t.environment.count("LANG") == 0;
+    if (english && t.expected_stdout.ends_with(exiting)) {
+      EXPECT_TRUE(run.out.ends_with(exiting)) << context << "\n" << run.out;
+    }
+    EXPECT_TRUE(scratch.List("tmp").empty()) << context << ": working files left behind";
+  }
+}
+
 std::string NameOf(const ::testing::TestParamInfo<std::string>& param_info) {
   std::string name = std::filesystem::path(param_info.param).stem().string();
   for (char& c : name)
