@@ -69,6 +69,11 @@ int RunDialogue(Session& session, const WorkingFiles& files) {
     RunInstallDialogue(session);
   } catch (const ExitRequest& request) {
     status = request.status;
+  } catch (...) {
+    // Whatever ends the run, the working files go with it.
+    files.RemoveAll();
+    DisarmSignalCleanup();
+    throw;
   }
   files.RemoveAll();
   session.console << '\n';
