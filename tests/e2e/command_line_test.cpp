@@ -2,7 +2,12 @@
 // the table-of-contents argument.
 
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <stdlib.h>
 
+#include <map>
+
+#include "messages/english_table.h"
 #include "support/program_runner.h"
 #include "support/scratch.h"
 
@@ -58,5 +63,201 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CommandLineCase>& param_info) {
       return std::string(param_info.param.name);
     });
+
+const std::string kMore = "More? [yes] ";
+const std::string kDialogueStart =
+    "\nPress <return> to take the default, '?' for help, '^' to return to \n"
+    "the previous question, or 'q' to quit.\n";
+
+// Lines `first` to `last` (from 1) of the help page, each with its newline.
+std::string HelpLines(int first, int last) {
+  std::string text;
+  int line = 0;
+  for (const installer::EnglishRecord& record : installer::kEnglishTable) {
+    if (record.id != 42) continue;
+    ++line;
+    if (line >= first && line <= last) text += std::string(record.text) + "\n";
+  }
+  return text;
+}
+
+// The directory as the program sees it from getcwd.
+std::string RealPath(const std::string& path) {
+  char buffer[PATH_MAX];
+  return realpath(path.c_str(), buffer) != nullptr ? std::string(buffer) : path;
+}
+
+TEST(Help, IsPagedEvery23LinesAndStopsAtAnyAnswerButYes) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::map<std::string, std::string> environment;
+    std::string input;
+    std::string expected;
+  };
+  const std::string whole = "\n" + HelpLines(1, 23) + kMore + HelpLines(24, 46) + kMore +
+                            HelpLines(47, 69) + kMore + HelpLines(70, 74) + "\n";
+  const std::string first_page = "\n" + HelpLines(1, 23) + kMore + "\n";
+  const Case cases[] = {
+      {"every page", {"-help"}, {}, "\n\n\n", whole},
+      {"yes words", {"-help"}, {}, "y\nyes\nYES\n", whole},
+      {"stopped at the first question", {"-help"}, {}, "no\nleft over\n", first_page},
+      {"q stops only the listing", {"-help"}, {}, "q\n", first_page},
+      {"closed standard input", {"-help"}, {}, "", first_page},
+      {"further words are not examined", {"-help", "-load", "x", "y"}, {}, "\n\n\n", whole},
+      {"LANG empty", {"-help"}, {{"LANG", ""}}, "n\n", first_page},
+      {"LANG en_US", {"-help"}, {{"LANG", "en_US"}}, "n\n", first_page},
+      {"LANG en_US.UTF-8", {"-help"}, {{"LANG", "en_US.UTF-8"}}, "n\n", first_page},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    ProgramCall call;
+    call.arguments = c.arguments;
+    call.directory = scratch.path();
+    call.environment = c.environment;
+    call.environment["TMPDIR"] = scratch.path();
+    call.input = c.input;
+    call.timeout_seconds = 20;
+    const ProgramRun run = RunProgram(call);
+    ASSERT_FALSE(run.timed_out) << c.name;
+    EXPECT_EQ(run.out, c.expected) << c.name << "\n" << Diff(c.expected, run.out);
+    EXPECT_EQ(run.err, "") << c.name;
+    EXPECT_EQ(run.status, 0) << c.name;
+    EXPECT_TRUE(scratch.List().empty()) << c.name << ": files left behind";
+  }
+}
+
+TEST(Language, EmptyOrEnglishLangGivesTheEnglishTable) {
+  for (const char* lang : {"", "en_US", "en"}) {
+    ScratchDir scratch;
+    ProgramCall call;
+    call.arguments = {"-remove", "-x"};
+    call.directory = scratch.path();
+    call.environment = {{"LANG", lang}, {"TMPDIR", scratch.path()}};
+    const ProgramRun run = RunProgram(call);
+    const std::string expected = kRemovalWarning + kTooMany + kUsage;
+    EXPECT_EQ(run.out, expected) << "LANG=" << lang << "\n" << Diff(expected, run.out);
+    EXPECT_EQ(run.status, 0);
+  }
+}
+
+// A table-of-contents argument that names no file: the path as expanded,
+// made absolute, is reported and the run ends before any working file.
+TEST(TocArgument, AMissingFileIsReportedWithItsAbsolutePath) {
+  ScratchDir scratch;
+  const std::string root = RealPath(scratch.path());
+  scratch.MakeDir("a/b");
+  scratch.MakeDir("tmp");
+  struct Case {
+    std::string argument;
+    std::map<std::string, std::string> environment;
+    std::string expected_path;
+  };
+  const Case cases[] = {
+      {"missing.toc", {}, root + "/a/b/missing.toc"},
+      {"./missing.toc", {}, root + "/a/b/missing.toc"},
+      {"../missing.toc", {}, root + "/a/missing.toc"},
+      {"../../missing.toc", {}, root + "/missing.toc"},
+      {"sub/missing.toc", {}, root + "/a/b/sub/missing.toc"},
+      {"../../a/missing.toc", {}, root + "/a/missing.toc"},
+      {"~/missing.toc", {{"HOME", root + "/h"}}, root + "/h/missing.toc"},
+      {"~/missing.toc", {}, root + "/a/b/~/missing.toc"},
+      {"~no-such-user-here/x.toc", {}, root + "/a/b/~no-such-user-here/x.toc"},
+      {"./missing.toc", {{"PLXPWD", root + "/p"}}, root + "/p/missing.toc"},
+      {"sub/missing.toc", {{"PLXPWD", root + "/p"}}, root + "/p/sub/missing.toc"},
+      {"./missing.toc", {{"PLXPWD", ""}}, "/missing.toc"},
+      {"missing.toc", {{"PLXPWD", root + "/p"}}, root + "/a/b/missing.toc"},
+      {root + "/missing.toc", {}, root + "/missing.toc"},
+  };
+  for (const Case& c : cases) {
+    ProgramCall call;
+    call.arguments = {"-load", c.argument};
+    call.directory = scratch / "a/b";
+    call.environment = c.environment;
+    call.environment["TMPDIR"] = scratch / "tmp";
+    call.input = "q\n\n";
+    const ProgramRun run = RunProgram(call);
+    const std::string expected =
+        "Warning: File does not exist, File: \"" + c.expected_path + "\"\n\n";
+    EXPECT_EQ(run.out, expected) << c.argument << "\n" << Diff(expected, run.out);
+    EXPECT_EQ(run.err, "") << c.argument;
+    EXPECT_EQ(run.status, 0) << c.argument;
+    EXPECT_TRUE(scratch.List("tmp").empty()) << c.argument << ": working files left behind";
+  }
+}
+
+// An argument that names a readable file gets past the check into the
+// dialogue, whichever form it was typed in.
+TEST(TocArgument, AnExistingFileLeadsIntoTheDialogue) {
+  ScratchDir scratch;
+  const std::string root = RealPath(scratch.path());
+  scratch.MakeDir("a/b");
+  scratch.MakeDir("tmp");
+  scratch.Write("a/own.toc", "   A title\n");
+  scratch.Write("h/home.toc", "   A title\n");
+  scratch.Write("a/b/-load", "   A title\n");
+  struct Case {
+    std::string argument;
+    std::map<std::string, std::string> environment;
+  };
+  const Case cases[] = {
+      {"../own.toc", {}},
+      {"~/home.toc", {{"HOME", root + "/h"}}},
+      {"./own.toc", {{"PLXPWD", root + "/a"}}},
+      {"-load", {{"PLXPWD", root + "/a"}}},
+  };
+  for (const Case& c : cases) {
+    ProgramCall call;
+    call.arguments = {"-load", c.argument};
+    call.directory = scratch / "a/b";
+    call.environment = c.environment;
+    call.environment["TMPDIR"] = scratch / "tmp";
+    call.input = "q\n\n";
+    call.timeout_seconds = 20;
+    const ProgramRun run = RunProgram(call);
+    ASSERT_FALSE(run.timed_out) << c.argument;
+    EXPECT_TRUE(run.out.starts_with(kDialogueStart)) << c.argument << "\n" << run.out;
+    EXPECT_TRUE(run.out.ends_with("\nExiting...\n")) << c.argument << "\n" << run.out;
+    EXPECT_EQ(run.status, 0) << c.argument;
+    EXPECT_TRUE(scratch.List("tmp").empty()) << c.argument << ": working files left behind";
+  }
+}
+
+TEST(TemporaryDirectory, OneThatDoesNotExistIsAClearError) {
+  ScratchDir scratch;
+  ProgramCall call;
+  call.arguments = {"-load"};
+  call.directory = scratch.path();
+  call.environment["TMPDIR"] = scratch / "no-such-dir";
+  call.input = "q\n\n";
+  const ProgramRun run = RunProgram(call);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find(scratch / "no-such-dir"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("No such file or directory"), std::string::npos) << run.err;
+  EXPECT_TRUE(scratch.List().empty()) << "files left behind";
+}
+
+TEST(EndOfInput, NoModeWaitsForeverOnAClosedStandardInput) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+  };
+  const Case cases[] = {
+      {{"-load"}, 1}, {{"-verify"}, 1}, {{"-remove"}, 1}, {{"-help"}, 0}, {{"-load", "a", "b"}, 1},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    ProgramCall call;
+    call.arguments = c.arguments;
+    call.directory = scratch.path();
+    call.environment["TMPDIR"] = scratch.path();
+    call.timeout_seconds = 10;
+    const ProgramRun run = RunProgram(call);
+    ASSERT_FALSE(run.timed_out) << c.arguments[0];
+    EXPECT_EQ(run.status, c.status) << c.arguments[0];
+    EXPECT_TRUE(scratch.List().empty()) << c.arguments[0] << ": files left behind";
+  }
+}
 
 }  // namespace
