@@ -1,0 +1,219 @@
+// The benchmarks of the installer, each measured side by side with the
+// least a program could do for the same result, in one run:
+//   1. loading 20,000 files in 5 volumes (plain, and gzip-compressed)
+//      against the same extraction commands run directly;
+//   2. verifying 100,000 entries over 99 modules against a program that
+//      reads the table of contents once and calls stat on every path;
+//   3. the whole verify dialogue with default answers over that table of
+//      contents against one pass that copies every line;
+//   4. one volume run of 200,000 members: the number of commands against
+//      the fewest that can hold them, and every member extracted;
+//   5. peak memory of the installer at 100,000 entries.
+// Usage: installer_bench [--quick]  (quick: a tenth of the sizes)
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "medium_generator.h"
+#include "messages/catalogue.h"
+#include "messages/console.h"
+#include "operations/extraction_command.h"
+#include "operations/loading.h"
+#include "system/command_runner.h"
+
+namespace fs = std::filesystem;
+using bench::Measured;
+using bench::Run;
+
+namespace {
+
+constexpr int kRepeats = 3;
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+std::string Quoted(const std::string& word) {
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+long CountFiles(const fs::path& directory) {
+  long count = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(directory))
+    if (entry.is_regular_file()) ++count;
+  return count;
+}
+
+void Report(const std::string& what, double installer, double baseline, double target) {
+  std::printf("%-58s %8.3f s %8.3f s %6.2f  (target <= %.2f)\n", what.c_str(), installer,
+              baseline, installer / baseline, target);
+  std::fflush(stdout);
+}
+
+void Loading(const fs::path& root, int files, bool gzip) {
+  const fs::path base = root / (gzip ? "load-gzip" : "load-plain");
+  const bench::LoadMedium medium = bench::MakeLoadMedium(base.string(), files, 5, gzip);
+  std::vector<double> installer, direct;
+  for (int r = 0; r < kRepeats; ++r) {
+    const fs::path target = base / ("inst" + std::to_string(r));
+    const Measured m = Run({INSTALL_BINARY, "-load"}, base.string(),
+                           medium.medium + "\n" + target.string() + "\n\n\n\n\n");
+    if (m.status != 0 || CountFiles(target) != files) {
+      std::fprintf(stderr, "loading failed (status %d)\n", m.status);
+      std::exit(1);
+    }
+    installer.push_back(m.seconds);
+
+    const fs::path baseline = base / ("direct" + std::to_string(r));
+    fs::create_directories(baseline);
+    double seconds = 0;
+    for (std::size_t v = 0; v < medium.members.size(); ++v) {
+      char volume[32];
+      std::snprintf(volume, sizeof volume, "%02zu", v + 1);
+      std::string command =
+          gzip ? "gunzip -c < " + Quoted(medium.medium) + "/" + volume + "tar.z | /bin/tar xf - --"
+               : "/bin/tar xf " + Quoted(medium.archives[v]) + " --";
+      for (const std::string& member : medium.members[v]) command += " " + Quoted(member);
+      seconds += Run({"/bin/sh", "-c", command}, baseline.string(), "").seconds;
+    }
+    direct.push_back(seconds);
+    fs::remove_all(target);
+    fs::remove_all(baseline);
+  }
+  Report("load " + std::to_string(files) + " files, 5 volumes, " + (gzip ? "gzip" : "plain") +
+             " vs direct tar",
+         Median(installer), Median(direct), 1.05);
+}
+
+void Verification(const fs::path& root, int entries, long* peak_kib) {
+  const fs::path base = root / "verify";
+  fs::create_directories(base / "medium");
+  const std::string toc = (base / "medium" / "01.toc").string();
+  bench::MakeVerifyMedium(toc, entries, 99, (base / "inst").string());
+  // Mount point, install directory, the default of 99 modules, "n" at the
+  // summary's first "More?", yes, then Enter at every "More?" of the report.
+  const std::string answers = "medium\ninst\n" + std::string(99, '\n') + "n\n\n" +
+                              std::string(entries / 5, '\n');
+  std::vector<double> installer, baseline;
+  for (int r = 0; r < kRepeats; ++r) {
+    const Measured m = Run({INSTALL_BINARY, "-verify"}, base.string(), answers);
+    if (m.status != 0 || m.out.find("Number of missing files: none") == std::string::npos) {
+      std::fprintf(stderr, "verification failed (status %d)\n", m.status);
+      std::exit(1);
+    }
+    installer.push_back(m.seconds);
+    *peak_kib = std::max(*peak_kib, m.peak_kib);
+    baseline.push_back(Run({BASELINE_BINARY, "--stat", toc}, (base / "inst").string(), "").seconds);
+  }
+  Report("verify " + std::to_string(entries) + " entries, 99 modules vs read+stat",
+         Median(installer), Median(baseline), 1.5);
+}
+
+void Dialogue(const fs::path& root, int entries) {
+  const fs::path base = root / ("dialogue" + std::to_string(entries));
+  fs::create_directories(base / "medium");
+  fs::create_directories(base / "inst");
+  const std::string toc = (base / "medium" / "01.toc").string();
+  bench::MakeVerifyMedium(toc, entries, 99, "");
+  // Defaults for every module, "n" at the summary's first "More?", then quit.
+  const std::string answers = "medium\ninst\n" + std::string(99, '\n') + "n\nq\n\n";
+  std::vector<double> installer, baseline;
+  for (int r = 0; r < kRepeats; ++r) {
+    const Measured m = Run({INSTALL_BINARY, "-verify"}, base.string(), answers);
+    if (m.status != 0) {
+      std::fprintf(stderr, "dialogue failed (status %d)\n", m.status);
+      std::exit(1);
+    }
+    installer.push_back(m.seconds);
+    baseline.push_back(
+        Run({BASELINE_BINARY, "--copy", (base / "copy").string(), toc}, base.string(), "").seconds);
+  }
+  Report("verify dialogue, " + std::to_string(entries) + " lines, 99 modules vs one pass",
+         Median(installer), Median(baseline), 2.0);
+}
+
+// Counts the commands while running them.
+class CountingRunner : public installer::PosixCommandRunner {
+ public:
+  int RunShell(const std::string& command) override {
+    ++commands;
+    bytes += command.size();
+    return PosixCommandRunner::RunShell(command);
+  }
+  int commands = 0;
+  std::size_t bytes = 0;
+};
+
+void LongVolumeRun(const fs::path& root, int members) {
+  const fs::path base = root / "long-run";
+  const bench::LoadMedium medium = bench::MakeLoadMedium(base.string(), members, 1, false);
+  // The selection file: every entry of the table of contents but its title
+  // line and module header.
+  const fs::path selection = base / "selection";
+  {
+    std::ifstream toc(fs::path(medium.medium) / "01.toc");
+    std::ofstream out(selection);
+    std::string line;
+    std::getline(toc, line);
+    std::getline(toc, line);
+    while (std::getline(toc, line)) out << line << '\n';
+  }
+  const fs::path target = base / "inst";
+  fs::create_directories(target);
+  const fs::path here = fs::current_path();
+  fs::current_path(target);
+  installer::Catalogue catalogue;
+  catalogue.UseEnglish();
+  std::istringstream in;
+  std::ostringstream out, err;
+  installer::Console console(in, out, err, catalogue);
+  CountingRunner runner;
+  installer::RunTAR(console, runner, medium.medium, selection.string(), 0, false);
+  fs::current_path(here);
+  // Each command holds the fixed words once; the rest is the quoted names.
+  std::size_t names = 0;
+  for (const std::string& member : medium.members[0]) names += member.size() + 3;
+  const std::size_t fixed = runner.bytes - names;
+  const std::size_t per_command = fixed / runner.commands;
+  const std::size_t room = installer::kCommandLimit - per_command;
+  const std::size_t fewest = (names + room - 1) / room;
+  const long extracted = CountFiles(target);
+  std::printf("%-58s %8d commands (fewest %zu), %ld of %d members extracted\n",
+              ("one volume run of " + std::to_string(members) + " members").c_str(),
+              runner.commands, fewest, extracted, members);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+  const int scale = quick ? 10 : 1;
+  char pattern[] = "/tmp/installer-benchXXXXXX";
+  const fs::path root = mkdtemp(pattern);
+  std::printf("%-58s %10s %10s %6s\n", "benchmark", "installer", "baseline", "ratio");
+  Loading(root, 20000 / scale, false);
+  Loading(root, 20000 / scale, true);
+  long peak_kib = 0;
+  Verification(root, 100000 / scale, &peak_kib);
+  Dialogue(root, 25000 / scale);
+  Dialogue(root, 100000 / scale);
+  LongVolumeRun(root, 200000 / scale);
+  std::printf("%-58s %8.1f MiB (target <= 16)\n",
+              ("peak memory, verify of " + std::to_string(100000 / scale) + " entries").c_str(),
+              peak_kib / 1024.0);
+  fs::remove_all(root);
+  return 0;
+}

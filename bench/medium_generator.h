@@ -1,0 +1,32 @@
+#pragma once
+// Large media for the benchmarks.
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// One table-of-contents entry line in its columns.
+std::string EntryLine(int module, char kind, char flag, const std::string& title,
+                      const std::string& volume, long size, const std::string& path);
+std::string HeaderLine(int module, char flag, const std::string& title);
+
+struct LoadMedium {
+  std::string medium;                              // directory with 01.toc and archives
+  std::vector<std::vector<std::string>> members;   // per volume, in order
+  std::vector<std::string> archives;               // per volume, the plain archive path
+};
+
+// `files` small files in `volumes` volumes (one module, one optional
+// package per volume), written below `root`: staging tree, table of
+// contents and tar archives (gzip-compressed as VVtar.z when `gzip`).
+LoadMedium MakeLoadMedium(const std::string& root, int files, int volumes, bool gzip);
+
+// A table of contents of `entries` file entries spread over `modules`
+// modules (every module's header flagged 'A', ten entries per optional
+// package), written to `toc`; when `install` is not empty, every entry's
+// file is created below it.
+void MakeVerifyMedium(const std::string& toc, int entries, int modules,
+                      const std::string& install);
+
+}  // namespace bench
