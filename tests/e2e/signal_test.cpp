@@ -1,0 +1,166 @@
+// Interrupt, hang-up and termination while the dialogue waits for an
+// answer: the process ends with 128 + the signal number and its working
+// files go with it.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/scratch.h"
+
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::ScratchDir;
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kPatience = std::chrono::seconds(20);
+
+// The built program, its standard input a pipe that stays open until the
+// test closes it, so the program waits at its questions as at a terminal.
+class RunningProgram {
+ public:
+  RunningProgram(const std::vector<std::string>& arguments, const std::string& directory,
+                 const std::vector<std::string>& environment, const std::string& output)
+      : output_(output) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::vector<std::string> argv{INSTALL_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> env = environment;
+    env.push_back("PATH=/usr/local/bin:/usr/bin:/bin");
+    std::vector<char*> argv_c, env_c;
+    for (auto& s : argv) argv_c.push_back(s.data());
+    argv_c.push_back(nullptr);
+    for (auto& s : env) env_c.push_back(s.data());
+    env_c.push_back(nullptr);
+
+    pid_ = fork();
+    if (pid_ == 0) {
+      setpgid(0, 0);
+      // Start as from a shell prompt: no signal blocked or ignored.
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      for (int s : {SIGINT, SIGHUP, SIGTERM, SIGPIPE}) signal(s, SIG_DFL);
+      const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(fds[0], 0);
+      dup2(out, 1);
+      dup2(out, 2);
+      close(fds[0]);
+      close(fds[1]);
+      if (chdir(directory.c_str()) != 0) _exit(126);
+      execve(argv_c[0], argv_c.data(), env_c.data());
+      _exit(127);
+    }
+    close(fds[0]);
+    input_ = fds[1];
+  }
+
+  ~RunningProgram() {
+    if (input_ >= 0) close(input_);
+    if (pid_ > 0 && !status_) {
+      kill(-pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  bool started() const { return pid_ > 0 && input_ >= 0; }
+
+  void Answer(const std::string& text) {
+    ASSERT_EQ(write(input_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+
+  // True once standard output holds `text`, false if it never comes.
+  bool WaitForOutput(const std::string& text) {
+    const auto deadline = Clock::now() + kPatience;
+    while (Clock::now() < deadline) {
+      if (ReadFile(output_).find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+  void Send(int signal_number) { kill(pid_, signal_number); }
+
+  // The exit status (128 + the signal for a process killed by one), or
+  // nullopt if the program does not end.
+  std::optional<int> Wait() {
+    const auto deadline = Clock::now() + kPatience;
+    int status = 0;
+    while (Clock::now() < deadline) {
+      const pid_t done = waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) {
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return status_;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return std::nullopt;
+  }
+
+  std::string output() const { return ReadFile(output_); }
+
+ private:
+  std::string output_;
+  pid_t pid_ = -1;
+  int input_ = -1;
+  std::optional<int> status_;
+};
+
+// Entries of the temporary directory that are working files of the
+// program.
+std::vector<std::string> WorkingEntries(const ScratchDir& scratch) {
+  std::vector<std::string> entries;
+  for (const std::string& entry : scratch.List("tmp"))
+    if (entry.starts_with("plx")) entries.push_back(entry);
+  return entries;
+}
+
+class Signals : public ::testing::TestWithParam<int> {};
+
+TEST_P(Signals, AtTheFirstQuestionEndTheRunAndLeaveNoWorkingFiles) {
+  ScratchDir scratch;
+  scratch.MakeDir("tmp");
+  RunningProgram program({"-load"}, scratch.path(), {"TMPDIR=" + (scratch / "tmp")},
+                         scratch / "output");
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.WaitForOutput("Enter CD-ROM mount point: [/mnt/cdrom] "))
+      << program.output();
+  ASSERT_FALSE(WorkingEntries(scratch).empty()) << "no working directory while asking";
+
+  program.Send(GetParam());
+  EXPECT_EQ(program.Wait(), 128 + GetParam()) << program.output();
+  EXPECT_TRUE(WorkingEntries(scratch).empty()) << "working files left behind";
+}
+
+TEST_P(Signals, AtThePackageQuestionRemoveTheWorkingFilesWritten) {
+  ScratchDir scratch;
+  scratch.MakeDir("tmp");
+  RunningProgram program({"-load"}, scratch.path(), {"TMPDIR=" + (scratch / "tmp")},
+                         scratch / "output");
+  ASSERT_TRUE(program.started());
+  program.Answer(std::string(SAMPLE_MEDIUM_DIR) + "\n" + (scratch / "inst") + "\n\n");
+  ASSERT_TRUE(program.WaitForOutput("Package numbers to load: [all] ")) << program.output();
+  ASSERT_GE(WorkingEntries(scratch).size(), 2u) << "no working file written while asking";
+
+  program.Send(GetParam());
+  EXPECT_EQ(program.Wait(), 128 + GetParam()) << program.output();
+  EXPECT_TRUE(WorkingEntries(scratch).empty()) << "working files left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, Signals, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& param_info) {
+                           return std::string(sigabbrev_np(param_info.param));
+                         });
+
+}  // namespace
