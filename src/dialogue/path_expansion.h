@@ -11,7 +11,8 @@ class SystemQuery;
 
 // Expands "./", "../", "~/", "~user", "..", "." and relative paths with a
 // directory, against `plxpwd` when given (even empty), else the current
-// directory. Forms it does not recognise come back unchanged.
+// directory. Forms it does not recognise come back unchanged, and so do
+// "~" forms whose home is unknown. Climbing with "../" stops at the root.
 std::string part3full(const std::string& path,
                       const std::optional<std::string>& plxpwd,
                       const std::optional<std::string>& home,
