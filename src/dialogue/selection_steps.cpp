@@ -102,7 +102,7 @@ State Dialogue::Summary() {
   ModuleHeaders headers(toc_path_);
   int lines = 4;
   std::string current = "00";
-  std::string title;
+  ModuleHeading heading;
   // The paging question of the summary: true to go on.
   auto page = [&] {
     if (lines <= kSummaryPageLines) return true;
@@ -115,18 +115,21 @@ State Dialogue::Summary() {
     if (toc::PackageFlag(entry) != 'O') continue;
     if (toc::ModuleNumber(entry) != current) {
       current = std::string(toc::ModuleNumber(entry));
-      std::optional<std::string> header = headers.Find(current);
-      if (!header) {
+      std::optional<ModuleHeading> found = headers.Heading(current);
+      if (!found) {
         console.perror(toc_path_);
         exite(1);
       }
+      heading = std::move(*found);
       if (!page()) return State::kConfirmation;
       lines += 2;
-      console << '\n' << toc::TextFrom7(*header);
-      title = std::string(toc::WithoutNewline(toc::TextFrom7(*header)));
+      console << '\n' << heading.title << '\n';
     }
     if (!page()) return State::kConfirmation;
-    if (toc::TextFrom7(entry).find(title) == std::string_view::npos) {
+    // A package whose text names its module is not listed again under it;
+    // a module shown by its number alone hides nothing.
+    if (!heading.found ||
+        toc::TextFrom7(entry).find(heading.title) == std::string_view::npos) {
       console << '\t' << toc::WithoutNewline(toc::Title(entry)) << '\n';
       ++lines;
     }

@@ -14,8 +14,12 @@ namespace {
 // Starts a child that execs argv and waits for it. Returns -1 when fork
 // fails, else the raw wait status.
 int SpawnAndWait(const std::vector<std::string>& argv) {
-  std::vector<char*> words;
-  for (const std::string& word : argv) words.push_back(const_cast<char*>(word.c_str()));
+  // The program is started by its path; it sees its own name as argv[0],
+  // as from a shell ("rm", not "/bin/rm").
+  const std::string& path = argv.at(0);
+  const std::string name = path.substr(path.rfind('/') + 1);
+  std::vector<char*> words{const_cast<char*>(name.c_str())};
+  for (std::size_t i = 1; i < argv.size(); ++i) words.push_back(const_cast<char*>(argv[i].c_str()));
   words.push_back(nullptr);
 
   BeginChild();
@@ -27,7 +31,7 @@ int SpawnAndWait(const std::vector<std::string>& argv) {
     return -1;
   }
   if (pid == 0) {
-    execv(words[0], words.data());
+    execv(path.c_str(), words.data());
     std::perror("install");
     _exit(127);
   }

@@ -13,7 +13,8 @@ class CommandRunner {
   // Runs `command` with the POSIX command interpreter (/bin/sh -c) and waits
   // for it. Returns 0 exactly when it ended normally with status 0.
   virtual int RunShell(const std::string& command) = 0;
-  // Starts argv[0] (an absolute path) with the argument words argv, without
+  // Starts the program at argv[0] (an absolute path; it sees its own name
+  // without the directory as argv[0]) with the argument words argv, without
   // a command interpreter, and waits for it. Returns -1 when no child
   // process could be created (errno tells why), else the wait status.
   virtual int RunProgram(const std::vector<std::string>& argv) = 0;
