@@ -18,3 +18,17 @@ if(INSTALLER_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(installer_settings INTERFACE -fsanitize=address,undefined)
 endif()
+
+# libFuzzer targets (fuzz/): the core is built with coverage instrumentation
+# and the same sanitizers as the fuzzers that link it.
+option(INSTALLER_FUZZ "Build the libFuzzer targets in fuzz/ (clang only)" OFF)
+if(INSTALLER_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "INSTALLER_FUZZ needs clang++ (libFuzzer): "
+                        "-DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  target_compile_options(installer_settings INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+    -fno-omit-frame-pointer)
+  target_link_options(installer_settings INTERFACE -fsanitize=address,undefined)
+endif()

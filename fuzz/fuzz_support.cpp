@@ -1,0 +1,120 @@
+#include "fuzz_support.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace fuzzing {
+
+namespace {
+
+std::string scratch_directory;
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
+  return std::remove(path) == 0 ? 0 : -1;
+}
+
+void RemoveScratchDirectory() {
+  if (!scratch_directory.empty())
+    nftw(scratch_directory.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+}  // namespace
+
+const std::string& ScratchDirectory() {
+  if (scratch_directory.empty()) {
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string pattern = (tmpdir != nullptr && *tmpdir != '\0') ? tmpdir : "/tmp";
+    pattern += "/installer-fuzz-XXXXXX";
+    Require(mkdtemp(pattern.data()) != nullptr, "a scratch directory can be made");
+    scratch_directory = pattern;
+    std::atexit(RemoveScratchDirectory);
+  }
+  return scratch_directory;
+}
+
+void WriteFile(const std::string& path, std::string_view content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  Require(static_cast<bool>(out), "a scratch file can be written");
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  Require(static_cast<bool>(in), "a scratch file can be read");
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const std::size_t newline = text.find('\n');
+    const std::size_t end = newline == std::string_view::npos ? text.size() : newline + 1;
+    lines.emplace_back(text.substr(0, end));
+    text.remove_prefix(end);
+  }
+  return lines;
+}
+
+void Require(bool holds, const char* property) {
+  if (holds) return;
+  std::fprintf(stderr, "\n*** property broken: %s\n", property);
+  std::abort();
+}
+
+std::optional<std::string> RunShell(const std::string& script) {
+  int pipe_ends[2];
+  Require(pipe(pipe_ends) == 0, "a pipe can be made");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
+  posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+  posix_spawn_file_actions_addclose(&actions, pipe_ends[1]);
+  char sh[] = "sh";
+  char dash_c[] = "-c";
+  char* argv[] = {sh, dash_c, const_cast<char*>(script.c_str()), nullptr};
+  char path[] = "PATH=/usr/bin:/bin";
+  char* envp[] = {path, nullptr};
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, "/bin/sh", &actions, nullptr, argv, envp);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_ends[1]);
+  Require(spawned == 0, "/bin/sh can be started");
+
+  std::string output;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(pipe_ends[0], buffer, sizeof buffer);
+    if (got > 0) {
+      output.append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  close(pipe_ends[0]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return output;
+}
+
+std::pair<std::string_view, std::string_view> SplitAt(std::string_view input,
+                                                      std::string_view separator) {
+  const std::size_t at = input.find(separator);
+  if (at == std::string_view::npos) return {std::string_view(), input};
+  return {input.substr(0, at), input.substr(at + separator.size())};
+}
+
+}  // namespace fuzzing
