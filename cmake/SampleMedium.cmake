@@ -1,11 +1,20 @@
-# The sample medium beside the program: the table of contents and plain tar
-# archives; a second medium carries the same archives gzip-compressed.
+# The sample medium beside the program, written by mkmedium from
+# sample/sample.manifest and the files of sample/staging: the table of
+# contents and plain tar archives; a second medium carries the same archives
+# gzip-compressed. Both carry the message translation files sample/*.nls.
 set(SAMPLE_DIR ${CMAKE_SOURCE_DIR}/sample)
 file(GLOB_RECURSE SAMPLE_STAGING CONFIGURE_DEPENDS ${SAMPLE_DIR}/staging/*)
+file(GLOB SAMPLE_TRANSLATIONS CONFIGURE_DEPENDS ${SAMPLE_DIR}/*.nls)
+set(SAMPLE_ADD)
+foreach(translation IN LISTS SAMPLE_TRANSLATIONS)
+  list(APPEND SAMPLE_ADD --add=${translation})
+endforeach()
 add_custom_command(
   OUTPUT ${SAMPLE_MEDIUM_DIR}/01.toc ${CMAKE_BINARY_DIR}/medium-gzip/01.toc
-  COMMAND sh ${SAMPLE_DIR}/make_medium.sh ${SAMPLE_DIR}/01.toc ${SAMPLE_DIR}/staging ${SAMPLE_MEDIUM_DIR}
-  COMMAND sh ${SAMPLE_DIR}/make_medium.sh ${SAMPLE_DIR}/01.toc ${SAMPLE_DIR}/staging ${CMAKE_BINARY_DIR}/medium-gzip gzip
-  DEPENDS ${SAMPLE_DIR}/01.toc ${SAMPLE_DIR}/make_medium.sh ${SAMPLE_STAGING}
+  COMMAND mkmedium ${SAMPLE_ADD} ${SAMPLE_DIR}/sample.manifest ${SAMPLE_DIR}/staging
+          ${SAMPLE_MEDIUM_DIR}
+  COMMAND mkmedium --gzip=tar.z ${SAMPLE_ADD} ${SAMPLE_DIR}/sample.manifest
+          ${SAMPLE_DIR}/staging ${CMAKE_BINARY_DIR}/medium-gzip
+  DEPENDS mkmedium ${SAMPLE_DIR}/sample.manifest ${SAMPLE_STAGING} ${SAMPLE_TRANSLATIONS}
   COMMENT "Writing the sample media")
 add_custom_target(sample_medium ALL DEPENDS ${SAMPLE_MEDIUM_DIR}/01.toc)

@@ -1,0 +1,83 @@
+#include "authoring/command_line.h"
+
+#include <optional>
+
+#include "authoring/authoring_error.h"
+#include "distribution/medium_names.h"
+
+namespace installer::authoring {
+
+const char kUsage[] =
+    "Usage: mkmedium [--toc=NAME] [--gzip[=ENDING]] [--add=FILE]... MANIFEST STAGING_DIR "
+    "OUTPUT_DIR\n"
+    "Writes the medium that MANIFEST describes, with the files of STAGING_DIR, into\n"
+    "OUTPUT_DIR: the table of contents and one tar archive per archive volume.\n"
+    "  --toc=NAME       name of the table of contents: 01.toc (the default), 01.toc;1,\n"
+    "                   01.toc-1, 01.TOC, 01.TOC;1 or 01.TOC-1; the plain archives\n"
+    "                   take the matching suffix (02.tar, 02.tar;1, ... 02.TAR-1)\n"
+    "  --gzip[=ENDING]  gzip-compressed archives VVtar.z (the default), VVtar.Z or\n"
+    "                   VVTAR.Z, after ENDING tar.z, tar.Z or TAR.Z\n"
+    "  --add=FILE       copy FILE onto the medium too, such as a translation file\n";
+
+namespace {
+
+// The value of `--name=value` or `--name value`; advances `i` past it.
+std::optional<std::string> OptionValue(const std::vector<std::string>& arguments,
+                                       std::size_t& i, const std::string& name) {
+  const std::string& word = arguments[i];
+  if (word.starts_with(name + "=")) return word.substr(name.size() + 1);
+  if (word != name) return std::nullopt;
+  if (i + 1 == arguments.size()) throw ToolError(name + " needs a value");
+  return arguments[++i];
+}
+
+int TocNameIndex(const std::string& name) {
+  for (std::size_t i = 0; i < kTocNames.size(); ++i)
+    if (kTocNames[i] == name) return static_cast<int>(i);
+  throw ToolError("--toc: '" + name +
+                  "' is none of 01.toc, 01.toc;1, 01.toc-1, 01.TOC, 01.TOC;1, 01.TOC-1");
+}
+
+int CompressedIndex(const std::string& ending) {
+  for (std::size_t i = 0; i < kCompressedProbes.size(); ++i)
+    if (kCompressedProbes[i].substr(2) == ending) return static_cast<int>(i);
+  throw ToolError("--gzip: '" + ending + "' is none of tar.z, tar.Z, TAR.Z");
+}
+
+}  // namespace
+
+Invocation ParseCommandLine(const std::vector<std::string>& arguments) {
+  Invocation invocation;
+  std::vector<std::string> operands;
+  bool options_end = false;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& word = arguments[i];
+    if (options_end || word.empty() || word[0] != '-' || word == "-") {
+      operands.push_back(word);
+    } else if (word == "--") {
+      options_end = true;
+    } else if (word == "--help") {
+      invocation.help = true;
+      return invocation;
+    } else if (word == "--gzip") {
+      invocation.options.compressed_probe = 0;
+    } else if (word.starts_with("--gzip=")) {
+      invocation.options.compressed_probe = CompressedIndex(word.substr(7));
+    } else if (auto toc = OptionValue(arguments, i, "--toc")) {
+      invocation.options.name_variant = TocNameIndex(*toc);
+    } else if (auto add = OptionValue(arguments, i, "--add")) {
+      invocation.options.extra_files.push_back(*add);
+    } else {
+      throw ToolError("unknown option " + word);
+    }
+  }
+  if (operands.size() != 3)
+    throw ToolError("expected MANIFEST STAGING_DIR OUTPUT_DIR, got " +
+                    std::to_string(operands.size()) + " operand(s)");
+  invocation.manifest = operands[0];
+  invocation.staging_dir = operands[1];
+  invocation.output_dir = operands[2];
+  return invocation;
+}
+
+}  // namespace installer::authoring

@@ -1,0 +1,176 @@
+#include "authoring/manifest.h"
+
+#include <optional>
+#include <stdexcept>
+
+#include "authoring/authoring_error.h"
+#include "authoring/manifest_words.h"
+#include "distribution/toc_format.h"
+
+namespace installer::authoring {
+
+namespace {
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// Two titles name the same package to the installer when their 54 columns
+// agree, trailing blanks included.
+bool SameColumns(const std::string& a, const std::string& b) {
+  std::string pa = a, pb = b;
+  pa.resize(toc::kTitleWidth, ' ');
+  pb.resize(toc::kTitleWidth, ' ');
+  return pa == pb;
+}
+
+class Parser {
+ public:
+  explicit Parser(const std::string& file_name) : file_(file_name) {}
+
+  void Line(std::string_view text) {
+    ++number_;
+    const std::string_view trimmed = Trim(text);
+    if (trimmed.empty() || trimmed.front() == '#') return;
+    const std::size_t blank = trimmed.find_first_of(" \t");
+    const std::string_view directive = trimmed.substr(0, blank);
+    const std::string_view rest =
+        blank == std::string_view::npos ? std::string_view() : Trim(trimmed.substr(blank));
+    if (directive == "title") return Title(rest);
+    if (directive == "module") return ModuleLine(rest);
+    if (directive == "required") return Package(PackageKind::kRequired, rest);
+    if (directive == "optional") return Package(PackageKind::kOptional, rest);
+    Fail("unknown directive " + Quoted(directive) +
+         "; expected title, module, required or optional");
+  }
+
+  Manifest Finish() {
+    if (!title_line_) throw FileError(file_, "no title line (title TEXT)");
+    return std::move(manifest_);
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& message) const {
+    throw LineError(file_, number_, message);
+  }
+
+  void Title(std::string_view text) {
+    if (title_line_)
+      Fail("a second title line (the first is line " + std::to_string(*title_line_) + ")");
+    if (text.size() > toc::kMaxDistributionTitle)
+      Fail("the distribution title is " + std::to_string(text.size()) +
+           " characters long; at most " + std::to_string(toc::kMaxDistributionTitle) +
+           " fit on the title line");
+    title_line_ = number_;
+    manifest_.title = text;
+  }
+
+  void ModuleLine(std::string_view text) {
+    Module module;
+    module.line = number_;
+    if (text.ends_with("[all]")) {
+      module.default_all = true;
+      text.remove_suffix(5);
+    } else if (text.ends_with("[none]")) {
+      text.remove_suffix(6);
+    } else {
+      Fail("a module line ends with [all] or [none], the default answer of its package question");
+    }
+    module.title = Trim(text);
+    if (module.title.size() > toc::kMaxModuleTitle)
+      Fail("the module title is " + std::to_string(module.title.size()) +
+           " characters long; at most " + std::to_string(toc::kMaxModuleTitle) + " fit");
+    if (manifest_.modules.size() == static_cast<std::size_t>(toc::kMaxModules))
+      Fail("more than " + std::to_string(toc::kMaxModules) +
+           " modules; module numbers have two digits");
+    manifest_.modules.push_back(std::move(module));
+  }
+
+  // The words after the directive: the title, the volume, the paths.
+  void Package(PackageKind kind, std::string_view rest) {
+    if (manifest_.modules.empty()) Fail("a package line before the first module line");
+    std::vector<Word> words;
+    try {
+      words = SplitWords(rest);
+    } catch (const std::invalid_argument& fault) {
+      Fail(fault.what());
+    }
+    if (words.empty() || !words[0].quoted)
+      Fail("the package title must follow in double quotes");
+    PackageLine line;
+    line.line = number_;
+    line.kind = kind;
+    line.title = words[0].text;
+    if (line.title.size() > toc::kTitleWidth)
+      Fail("the package title " + Quoted(line.title) + " is " +
+           std::to_string(line.title.size()) + " characters long; at most " +
+           std::to_string(toc::kTitleWidth) + " fit");
+    if (words.size() < 2 || words[1].quoted || !words[1].text.ends_with(':'))
+      Fail("the archive volume and a colon (as in 02:) must follow the title");
+    line.volume = words[1].text.substr(0, words[1].text.size() - 1);
+    if (line.volume.size() != 2)
+      Fail("the archive volume " + Quoted(line.volume) + " is not two characters");
+    if (line.volume.find('/') != std::string::npos)
+      Fail("the archive volume " + Quoted(line.volume) + " holds a '/'");
+    if (words.size() < 3) Fail("no path after the archive volume");
+    for (std::size_t i = 2; i < words.size(); ++i) {
+      const std::string fault = PathFault(words[i].text);
+      if (!fault.empty()) Fail(fault);
+      line.paths.push_back(words[i].text);
+    }
+    if (kind == PackageKind::kRequired) CheckRequired(line);
+    manifest_.modules.back().packages.push_back(std::move(line));
+  }
+
+  // A required package is one entry line: the installer would read a
+  // further path, or an adjacent required line of the same title, as a
+  // continuation line.
+  void CheckRequired(const PackageLine& line) const {
+    if (line.paths.size() > 1)
+      Fail("a required line names one path; give each further path a required line "
+           "with a title of its own");
+    const std::vector<PackageLine>& packages = manifest_.modules.back().packages;
+    if (!packages.empty() && packages.back().kind == PackageKind::kRequired &&
+        packages.back().paths.size() == 1 && SameColumns(packages.back().title, line.title))
+      Fail("a required line with the same title as the required line above it; "
+           "adjacent required lines need titles of their own");
+  }
+
+  const std::string& file_;
+  int number_ = 0;
+  std::optional<int> title_line_;
+  Manifest manifest_;
+};
+
+}  // namespace
+
+std::string PathFault(const std::string& path) {
+  const std::string quoted = Quoted(path);
+  if (path.empty()) return "an empty path";
+  if (path.find_first_of(" \t") != std::string::npos)
+    return "the path " + quoted + " holds a blank or tab, which ends a path in the table of contents";
+  if (path.size() > toc::kMaxPathLength)
+    return "the path " + quoted + " is " + std::to_string(path.size()) +
+           " characters long; at most " + std::to_string(toc::kMaxPathLength) + " fit";
+  if (path.front() == '/')
+    return "the path " + quoted + " is absolute; paths are relative to the install directory";
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t slash = path.find('/', start);
+    const std::string_view component =
+        std::string_view(path).substr(start, slash == std::string::npos ? std::string::npos
+                                                                         : slash - start);
+    if (component == "..") return "the path " + quoted + " climbs out with '..'";
+    if (component.empty() || component == ".")
+      return "the path " + quoted + " has an empty or '.' component";
+    if (slash == std::string::npos) return "";
+    start = slash + 1;
+  }
+}
+
+Manifest ParseManifest(std::istream& text, const std::string& file_name) {
+  Parser parser(file_name);
+  std::string line;
+  while (std::getline(text, line)) parser.Line(line);
+  return parser.Finish();
+}
+
+}  // namespace installer::authoring

@@ -1,0 +1,60 @@
+#pragma once
+// The manifest: the human-written description of a medium that mkmedium
+// turns into a table of contents and archives. One directive a line:
+//
+//   # a comment (a line whose first non-blank character is '#')
+//   title TEXT                          the distribution title, once
+//   module TEXT [all]                   a module; [all] or [none] is the
+//   module TEXT [none]                    default of its package question
+//   required "TITLE" VV: PATH           a required line of the module above
+//   optional "TITLE" VV: PATH [PATH...] an optional package of the module
+//                                         above, its paths from volume VV
+//
+// Modules are numbered 01, 02, ... in the order written. Each path of an
+// optional line becomes one entry line: the first flagged 'O', the others
+// '*' (continuation lines). Adjacent optional lines with the same title are
+// one package to the installer; that is how a package spans volumes. A
+// required package is a single entry line, so a required line names one
+// path, and two adjacent required lines must differ in their titles.
+// A path token may be enclosed in double quotes.
+
+#include <istream>
+#include <string>
+#include <vector>
+
+namespace installer::authoring {
+
+enum class PackageKind { kRequired, kOptional };
+
+// One required or optional line of the manifest.
+struct PackageLine {
+  int line = 0;  // its line number in the manifest, from 1
+  PackageKind kind = PackageKind::kOptional;
+  std::string title;               // at most 54 characters
+  std::string volume;              // exactly two characters
+  std::vector<std::string> paths;  // relative, plain, one at least
+};
+
+struct Module {
+  int line = 0;
+  std::string title;
+  bool default_all = false;
+  std::vector<PackageLine> packages;
+};
+
+struct Manifest {
+  std::string title;
+  std::vector<Module> modules;  // at most 99
+};
+
+// Reads a manifest from `text`; `file_name` names it in error messages.
+// Throws AuthoringError ("FILE:LINE: message") at the first line that the
+// table of contents cannot hold or that breaks the syntax.
+Manifest ParseManifest(std::istream& text, const std::string& file_name);
+
+// Why `path` cannot stand in an entry line, or empty when it can: it must
+// be relative, without blanks, tabs, empty, "." or ".." components, and at
+// most 430 characters long.
+std::string PathFault(const std::string& path);
+
+}  // namespace installer::authoring

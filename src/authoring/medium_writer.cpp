@@ -1,0 +1,106 @@
+#include "authoring/medium_writer.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+#include "authoring/archive_writer.h"
+#include "authoring/authoring_error.h"
+#include "authoring/pending_medium.h"
+#include "authoring/table_of_contents.h"
+#include "distribution/medium_names.h"
+
+namespace installer::authoring {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The installer takes a medium as compressed only when it finds the
+// compressed archive of volume 02.
+constexpr std::string_view kProbedVolume = "02";
+
+std::string ArchiveName(const std::string& volume, const MediumOptions& options) {
+  if (options.compressed_probe >= 0)
+    return volume + std::string(kCompressedProbes[options.compressed_probe].substr(2));
+  return volume + std::string(kArchiveFileSuffixes[options.name_variant]);
+}
+
+std::string Directory(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) throw SystemError(path, errno);
+  if (!S_ISDIR(info.st_mode)) throw ToolError(path + " is not a directory");
+  return fs::absolute(fs::path(path)).lexically_normal().string();
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << text;
+  file.close();
+  if (!file) throw SystemError("cannot write " + path, errno);
+}
+
+// The file names every extra file will take, checked before anything is
+// written: each must be readable and must not take a name of the medium.
+std::vector<std::string> ExtraNames(const MediumOptions& options) {
+  std::vector<std::string> names;
+  for (const std::string& extra : options.extra_files) {
+    struct stat info {};
+    if (stat(extra.c_str(), &info) != 0) throw SystemError(extra, errno);
+    if (!S_ISREG(info.st_mode)) throw ToolError(extra + " is not a regular file");
+    const std::string name = fs::path(extra).filename().string();
+    if (IsMediumFileName(name))
+      throw ToolError(extra + " would take the name of a table of contents or an archive");
+    if (std::find(names.begin(), names.end(), name) != names.end())
+      throw ToolError("two files to add are named " + name);
+    names.push_back(name);
+  }
+  return names;
+}
+
+}  // namespace
+
+void WriteMedium(const Manifest& manifest, const std::string& manifest_file,
+                 const std::string& staging_dir, const std::string& output_dir,
+                 const MediumOptions& options, CommandRunner& runner) {
+  const std::string staging = Directory(staging_dir);
+  const TableOfContents toc = MakeTableOfContents(manifest, manifest_file, staging);
+  if (options.compressed_probe >= 0 &&
+      std::none_of(toc.volumes.begin(), toc.volumes.end(),
+                   [](const ArchiveVolume& v) { return v.name == kProbedVolume; }))
+    throw FileError(manifest_file,
+                    "a compressed medium needs archive volume 02: the installer looks for "
+                    "02tar.z, 02tar.Z or 02TAR.Z to tell that the archives are compressed");
+  const std::vector<std::string> extra_names = ExtraNames(options);
+
+  PendingMedium medium(output_dir);
+  WriteText(medium.PathOf(std::string(kTocNames[options.name_variant])), toc.text);
+  for (const ArchiveVolume& volume : toc.volumes) {
+    const std::string archive = ArchiveName(volume.name, options);
+    if (options.compressed_probe < 0) {
+      WriteTarArchive(runner, staging, volume.members, medium.PathOf(archive),
+                      medium.PathOf(".members"));
+      continue;
+    }
+    // gzip appends the ending to the plain archive's name; the plain one
+    // takes a prefix so that no volume name ("..") can make it a directory.
+    const std::string ending(kCompressedProbes[options.compressed_probe].substr(2));
+    const std::string plain = medium.PathOf(".plain" + volume.name);
+    WriteTarArchive(runner, staging, volume.members, plain, medium.PathOf(".members"));
+    CompressArchive(runner, plain, ending);
+    if (rename((plain + ending).c_str(), medium.PathOf(archive).c_str()) != 0)
+      throw SystemError("cannot rename " + plain + ending, errno);
+  }
+  for (std::size_t i = 0; i < extra_names.size(); ++i) {
+    std::error_code error;
+    fs::copy_file(options.extra_files[i], medium.PathOf(extra_names[i]), error);
+    if (error) throw SystemError("cannot copy " + options.extra_files[i], error.value());
+  }
+  medium.Commit();
+}
+
+}  // namespace installer::authoring

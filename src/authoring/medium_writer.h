@@ -1,0 +1,33 @@
+#pragma once
+// Writes a whole medium: the table of contents under the chosen name, one
+// archive per volume and any further files, all or nothing.
+
+#include <string>
+#include <vector>
+
+#include "authoring/manifest.h"
+#include "system/command_runner.h"
+
+namespace installer::authoring {
+
+struct MediumOptions {
+  // Index into kTocNames: the table of contents' name, which also fixes the
+  // suffix of the plain archives.
+  int name_variant = 0;
+  // Index into kCompressedProbes for gzip-compressed archives, or -1 for
+  // plain ones.
+  int compressed_probe = -1;
+  // Files copied onto the medium under their own names, such as message
+  // translation files.
+  std::vector<std::string> extra_files;
+};
+
+// Writes the medium of `manifest` (read from `manifest_file`) with the
+// files of `staging_dir` into `output_dir`. Throws AuthoringError, naming
+// the manifest line where the fault lies in one; the output directory is
+// then as it was.
+void WriteMedium(const Manifest& manifest, const std::string& manifest_file,
+                 const std::string& staging_dir, const std::string& output_dir,
+                 const MediumOptions& options, CommandRunner& runner);
+
+}  // namespace installer::authoring

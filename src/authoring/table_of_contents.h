@@ -1,0 +1,30 @@
+#pragma once
+// The table of contents of a manifest, with the sizes and kinds taken from
+// the staging tree, and the member list of each archive volume.
+
+#include <string>
+#include <vector>
+
+#include "authoring/manifest.h"
+
+namespace installer::authoring {
+
+struct ArchiveVolume {
+  std::string name;                  // the two characters
+  std::vector<std::string> members;  // in table-of-contents order, each once
+};
+
+struct TableOfContents {
+  std::string text;                    // every line, in the exact columns
+  std::vector<ArchiveVolume> volumes;  // in the order of first use
+};
+
+// Lays out the table of contents of `manifest`: a directory of the staging
+// tree becomes a 'D' entry of size 0, anything else an 'F' entry of its
+// own size (a symbolic link is not followed, since the archive holds the
+// link). Throws AuthoringError naming the manifest line of a path that is
+// missing from `staging_dir` or too large for the size field.
+TableOfContents MakeTableOfContents(const Manifest& manifest, const std::string& manifest_file,
+                                    const std::string& staging_dir);
+
+}  // namespace installer::authoring
