@@ -71,6 +71,10 @@ bool AnsweredYes(Console& console, std::string_view question) {
   return answer && (answer->empty() || IsYesWord(*answer));
 }
 
+bool IsCLocale(const std::string& locale_name) {
+  return locale_name == "POSIX" || locale_name.rfind("C.", 0) == 0;
+}
+
 }  // namespace
 
 void LoadMessages(Console& console, std::string& language_code,
@@ -82,7 +86,10 @@ void LoadMessages(Console& console, std::string& language_code,
     language_code = *code;
 
   // Case-sensitive on purpose: "EN" is not English here and is looked up.
-  if (language_code == "en" || language_code == "C" || language_code.empty()) {
+  // The C locale under its other spellings ("C.UTF-8", "POSIX") is English
+  // too: no language is named, so nothing is looked for.
+  if (language_code == "en" || language_code == "C" || language_code.empty() ||
+      IsCLocale(locale_name)) {
     catalogue.UseEnglish();
     return;
   }

@@ -10,6 +10,7 @@
 #include "messages/console.h"
 #include "messages/translation_file.h"
 #include "support/scratch.h"
+#include "support/test_console.h"
 
 namespace installer {
 namespace {
@@ -343,6 +344,26 @@ TEST(ParseMessageId, ReadsLikeAtoiWithinThirtyTwoBits) {
       {"-2147483648", -2147483647 - 1}, {"-99999999999", -2147483647 - 1},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseMessageId(c.text), c.id) << c.text;
+}
+
+}  // namespace
+}  // namespace installer
+
+namespace installer {
+namespace {
+
+// The C locale under its other spellings names no language: English at
+// once, with nothing looked for and nothing printed.
+TEST(LoadMessagesCLocale, OtherSpellingsOfTheCLocaleAreEnglish) {
+  for (const char* locale : {"C.UTF-8", "C.utf8", "POSIX"}) {
+    testing_support::TestConsole t;
+    Catalogue fresh;
+    Console console(t.in, t.out, t.err, fresh);
+    std::string code = std::string(locale).substr(0, 2);
+    LoadMessages(console, code, "/nonexistent", locale);
+    EXPECT_EQ(fresh.MessagesLoaded(), 0) << locale;
+    EXPECT_EQ(t.out.str(), "") << locale;
+  }
 }
 
 }  // namespace
