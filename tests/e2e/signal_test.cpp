@@ -3,6 +3,7 @@
 // files go with it.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,7 +38,9 @@ class RunningProgram {
     std::vector<std::string> argv{INSTALL_BINARY};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<std::string> env = environment;
-    env.push_back("PATH=/usr/local/bin:/usr/bin:/bin");
+    bool has_path = false;
+    for (const std::string& variable : env) has_path = has_path || variable.starts_with("PATH=");
+    if (!has_path) env.push_back("PATH=/usr/local/bin:/usr/bin:/bin");
     std::vector<char*> argv_c, env_c;
     for (auto& s : argv) argv_c.push_back(s.data());
     argv_c.push_back(nullptr);
@@ -91,6 +94,8 @@ class RunningProgram {
   }
 
   void Send(int signal_number) { kill(pid_, signal_number); }
+  // To the whole process group, as a terminal sends an interrupt.
+  void SendToGroup(int signal_number) { kill(-pid_, signal_number); }
 
   // The exit status (128 + the signal for a process killed by one), or
   // nullopt if the program does not end.
@@ -162,5 +167,67 @@ INSTANTIATE_TEST_SUITE_P(Each, Signals, ::testing::Values(SIGTERM, SIGINT, SIGHU
                          [](const ::testing::TestParamInfo<int>& param_info) {
                            return std::string(sigabbrev_np(param_info.param));
                          });
+
+// A medium whose decompressor takes `seconds` before it works, so that a
+// signal can arrive while an extraction command runs.
+void SlowMedium(const ScratchDir& scratch, int seconds) {
+  scratch.MakeDir("bin");
+  scratch.Write("bin/gunzip",
+                "#!/bin/sh\nsleep " + std::to_string(seconds) + "\nexec gzip -d \"$@\"\n");
+  chmod((scratch / "bin/gunzip").c_str(), 0755);
+  scratch.MakeDir("cdrom");
+  for (const char* name : {"01.toc", "02tar.z", "03tar.z"})
+    scratch.Write(std::string("cdrom/") + name,
+                  ReadFile(std::string(SAMPLE_MEDIUM_DIR) + "-gzip/" + name));
+}
+
+const char* kLoadAnswers = "cdrom\ninst\n\n\n\n\n\n\n";
+
+// An interrupt from the terminal reaches the extraction command too: the
+// command fails, and loading reports the failed extraction as for any
+// other failure, then leaves through the orderly exit.
+TEST(SignalsWhileLoading, AnInterruptOfTheWholeGroupFailsTheExtraction) {
+  ScratchDir scratch;
+  scratch.MakeDir("tmp");
+  SlowMedium(scratch, 30);
+  RunningProgram program({"-load"}, scratch.path(),
+                         {"TMPDIR=" + (scratch / "tmp"),
+                          "PATH=" + (scratch / "bin") + ":/usr/local/bin:/usr/bin:/bin"},
+                         scratch / "output");
+  ASSERT_TRUE(program.started());
+  program.Answer(kLoadAnswers);
+  ASSERT_TRUE(program.WaitForOutput("Loading package(s), Please wait...")) << program.output();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  program.SendToGroup(SIGINT);
+  EXPECT_EQ(program.Wait(), 1) << program.output();
+  EXPECT_NE(program.output().find("An error has occured during loading.\n"), std::string::npos)
+      << program.output();
+  EXPECT_NE(program.output().find("\nExiting...\n"), std::string::npos);
+  EXPECT_TRUE(WorkingEntries(scratch).empty()) << "working files left behind";
+}
+
+// A termination aimed at the installer alone waits for the running command
+// to end, then ends the run with 128 + the signal, leaving what the command
+// extracted and no working file.
+TEST(SignalsWhileLoading, ATerminationOfTheInstallerEndsTheRunAfterTheCommand) {
+  ScratchDir scratch;
+  scratch.MakeDir("tmp");
+  SlowMedium(scratch, 1);
+  RunningProgram program({"-load"}, scratch.path(),
+                         {"TMPDIR=" + (scratch / "tmp"),
+                          "PATH=" + (scratch / "bin") + ":/usr/local/bin:/usr/bin:/bin"},
+                         scratch / "output");
+  ASSERT_TRUE(program.started());
+  program.Answer(kLoadAnswers);
+  ASSERT_TRUE(program.WaitForOutput("Loading package(s), Please wait...")) << program.output();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  program.Send(SIGTERM);
+  EXPECT_EQ(program.Wait(), 128 + SIGTERM) << program.output();
+  EXPECT_TRUE(scratch.Exists("inst/tools/edit")) << "the first command was not let finish";
+  EXPECT_FALSE(scratch.Exists("inst/tools/view")) << "a later command ran";
+  EXPECT_TRUE(WorkingEntries(scratch).empty()) << "working files left behind";
+}
 
 }  // namespace
