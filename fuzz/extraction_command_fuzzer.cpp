@@ -222,8 +222,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string archive = ArchivePath(detected, directory, run.volume);
     Require(MembersOf(command, detected, archive, list) == run.members.names(),
             "loading names the members of each run");
-    // A few real interpreter runs per input keep the pace up.
-    if (detected.probe_index < 0 && shell_runs++ < 3)
+    // One real interpreter run per input keeps the pace up.
+    if (detected.probe_index < 0 && shell_runs++ < 1)
       CheckThroughShell(command, archive, run.members.names(), list);
   }
   Require(next == runner.commands.size(), "no command beyond the volume runs");

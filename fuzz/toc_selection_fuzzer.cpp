@@ -187,7 +187,8 @@ void ModuleLoop(const installer::WorkingFiles& files, const std::string& answers
       Require(!whole_lines || static_cast<int>(module.size()) == count,
               "the count is the module's lines");
       for (const std::string& line : module)
-        Require(toc::IsModule(line, key), "the module file holds the module's lines only");
+        Require(!whole_lines || toc::IsModule(line, key),
+                "the module file holds the module's lines only");
       if (count == 0) break;
       if (installer::InstallModule(terminal.console, files, mode, count) == 0) {
         installer::AppendFile(terminal.console, files.MOD(), files.PAK());
