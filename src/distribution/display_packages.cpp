@@ -1,9 +1,9 @@
 // DisplayPackages: the package list of the module file.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "dialogue/question.h"
-#include "distribution/line_reader.h"
 #include "distribution/package_selection.h"
 #include "distribution/selection_files.h"
 #include "distribution/toc_entry.h"
@@ -16,44 +16,46 @@ namespace {
 constexpr int kChoicesAre = 44;
 constexpr int kPageLines = 14;
 
-void WritePackageLine(std::FILE* list, int number, std::string_view title) {
+void WritePackageLine(OutputFile& list, int number, std::string_view title) {
   char prefix[32];
   std::snprintf(prefix, sizeof prefix, "%4d ", number);
-  Write(list, prefix);
-  Write(list, title);
-  Write(list, "\n");
+  list.Write(prefix);
+  list.Write(title);
+  list.Write("\n");
 }
 
-// Writes the package list (TMP2); returns the number of optional
-// packages and leaves the module title (newline included) in `title`.
-int WritePackageList(Console& console, const WorkingFiles& files, std::string& title) {
-  LineReader in(files.MOD());
-  RequireOpen(console, in, files.MOD());
-  FilePtr list = OpenOrExit(console, files.TMP2(), "w");
+// Counts the optional packages of the module file and, when `write_list`
+// says so, writes the package list (TMP2); leaves the module title
+// (newline included) in `title`.
+int ReadPackages(Console& console, const WorkingFiles& files, bool write_list,
+                 std::string& title) {
+  InputLines in(console, files.MOD());
+  std::optional<OutputFile> list;
+  if (write_list) list.emplace(console, files.TMP2(), OutputFile::Mode::kReplace);
   int count = 0;
   bool in_package = false;
   std::string package_title;
-  std::string line;
+  std::string_view line;
   while (in.Next(line)) {
     if (in_package) {
       // Headers and continuation lines inside a package neither end it nor
       // give the module its title.
       if (toc::IsModuleHeader(line) || toc::PackageFlag(line) == '*') continue;
-      WritePackageLine(list.get(), count, package_title);
+      if (list) WritePackageLine(*list, count, package_title);
       in_package = false;
     }
     if (toc::IsModuleHeader(line)) {
-      title = std::string(toc::TextFrom7(line));
+      title.assign(toc::TextFrom7(line));
     } else if (toc::PackageFlag(line) == 'R' || toc::PackageFlag(line) == '*') {
       continue;
     } else {
       // Every other flag, an absent one included, begins a package.
       ++count;
-      package_title = std::string(toc::Title(line));
+      if (list) package_title.assign(toc::Title(line));
       in_package = true;
     }
   }
-  if (in_package) WritePackageLine(list.get(), count, package_title);
+  if (in_package && list) WritePackageLine(*list, count, package_title);
   return count;
 }
 
@@ -61,9 +63,8 @@ void ShowList(Console& console, const std::string& list_path) {
   console << '\n';
   console.nprintf(kChoicesAre);
   console << "\n\n";
-  LineReader list(list_path);
-  RequireOpen(console, list, list_path);
-  std::string line;
+  InputLines list(console, list_path);
+  std::string_view line;
   int shown = 0;
   while (list.Next(line)) {
     if (shown == kPageLines) {
@@ -78,13 +79,15 @@ void ShowList(Console& console, const std::string& list_path) {
 
 int DisplayPackages(Console& console, const WorkingFiles& files, int form) {
   std::string title;
-  const int count = WritePackageList(console, files, title);
-  if (count > 0) {
-    if (form == 1)
-      console << '\n' << title;
-    else
-      ShowList(console, files.TMP2());
+  if (form == 1) {
+    // The list is not shown, so it is not written: the package list file
+    // would be made and deleted unread on every module.
+    const int count = ReadPackages(console, files, false, title);
+    if (count > 0) console << '\n' << title;
+    return count;
   }
+  const int count = ReadPackages(console, files, true, title);
+  if (count > 0) ShowList(console, files.TMP2());
   RemoveOrExit(console, files.TMP2());
   return count;
 }

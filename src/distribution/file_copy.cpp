@@ -1,32 +1,41 @@
 // AppendFile and CopyFile: whole-file copies between the working files.
-#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
+
+#include "dialogue/exit.h"
 #include "distribution/package_selection.h"
 #include "distribution/selection_files.h"
+#include "messages/console.h"
 
 namespace installer {
 
 namespace {
 void CopyBytes(Console& console, const std::string& source,
-               const std::string& destination, const char* mode) {
-  FilePtr in = OpenOrExit(console, source, "rb");
-  FilePtr out = OpenOrExit(console, destination, mode);
-  // Byte for byte in effect; block-wise so a large module stays cheap.
-  char buffer[1 << 16];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0)
-    std::fwrite(buffer, 1, got, out.get());
+               const std::string& destination, OutputFile::Mode mode) {
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    console.perror(source);
+    exite(1);
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{in};
+  OutputFile out(console, destination, mode);
+  // A read error ends the copy, as the end of the file would.
+  out.CopyFrom(in, -1, 0);
 }
 }  // namespace
 
 void AppendFile(Console& console, const std::string& source,
                 const std::string& destination) {
-  CopyBytes(console, source, destination, "ab");
+  CopyBytes(console, source, destination, OutputFile::Mode::kAppend);
 }
 
 void CopyFile(Console& console, const std::string& source,
               const std::string& destination) {
-  CopyBytes(console, source, destination, "wb");
+  CopyBytes(console, source, destination, OutputFile::Mode::kReplace);
 }
 
 }  // namespace installer

@@ -1,7 +1,6 @@
 // MarkDuplicates: continuation lines in the module file.
 #include <string>
 
-#include "distribution/line_reader.h"
 #include "distribution/package_selection.h"
 #include "distribution/selection_files.h"
 #include "distribution/toc_entry.h"
@@ -20,26 +19,42 @@ std::string_view FlagAndTitle(std::string_view line) {
 }  // namespace
 
 void MarkDuplicates(Console& console, const WorkingFiles& files, int count) {
+  // Whether TMP, once written, holds the module file's bytes unchanged: no
+  // line marked, none cut at a NUL byte, none left unread.
+  bool unchanged = true;
   {
-    LineReader in(files.MOD());
-    RequireOpen(console, in, files.MOD());
-    FilePtr out = OpenOrExit(console, files.TMP(), "w");
+    InputLines in(console, files.MOD());
+    OutputFile out(console, files.TMP(), OutputFile::Mode::kReplace);
+    std::string_view line;
+    bool whole;
     // The module header is never marked; it is the first reference line.
     std::string reference;
-    if (in.Next(reference)) Write(out.get(), reference);
-    std::string line;
-    for (int i = 1; i < count && in.Next(line); ++i) {
+    if (in.Next(line, whole)) {
+      unchanged = whole;
+      reference = line;
+      out.Write(line);
+    }
+    for (int i = 1; i < count && in.Next(line, whole); ++i) {
+      unchanged = unchanged && whole;
       if (FlagAndTitle(line) == FlagAndTitle(reference)) {
         // A line too short to have a flag keeps its newline in place.
-        if (line.size() > kFlagColumn && line[kFlagColumn] != '\n')
-          line[kFlagColumn] = '*';
+        if (line.size() > kFlagColumn && line[kFlagColumn] != '\n') {
+          out.Write(line.substr(0, kFlagColumn));
+          out.Write("*");
+          out.Write(line.substr(kFlagColumn + 1));
+          if (line[kFlagColumn] != '*') unchanged = false;
+          continue;
+        }
       } else {
         reference = line;
       }
-      Write(out.get(), line);
+      out.Write(line);
     }
+    if (in.Next(line)) unchanged = false;
   }
-  CopyFile(console, files.TMP(), files.MOD());
+  // TMP is copied over the module file; when the copy would change
+  // nothing, it is spared.
+  if (!unchanged) CopyFile(console, files.TMP(), files.MOD());
 }
 
 }  // namespace installer

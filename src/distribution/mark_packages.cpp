@@ -1,8 +1,10 @@
 // MarkPackages: the package question, and the module file reduced to the
 // entries the answer takes.
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
+#include "dialogue/exit.h"
 #include "dialogue/question.h"
 #include "distribution/line_reader.h"
 #include "distribution/package_answer.h"
@@ -27,23 +29,23 @@ std::string DefaultAnswer(Console& console, const std::string& module_file) {
   return toc::PackageFlag(header) == 'A' ? "all" : "none";
 }
 
-// Reading the module file and writing its reduced form to TMP; the scope
-// closes both before the copy back.
+// Reduces the module file in place. The lines kept are a subsequence of
+// the lines read, in order, so every byte is written at or before the
+// place it was read from, and only over bytes already read: the result is
+// the one writing the lines to TMP and copying TMP back would give, at a
+// third of the cost.
 struct Reduction {
   Reduction(Console& console, const WorkingFiles& files)
-      : in(files.MOD()), out(nullptr) {
-    RequireOpen(console, in, files.MOD());
-    out = OpenOrExit(console, files.TMP(), "w");
-  }
-  LineReader in;
-  FilePtr out;
+      : in(console, files.MOD()), out(console, files.MOD(), OutputFile::Mode::kReplace) {}
+  InputLines in;
+  OutputFile out;
 };
 
 void KeepEntryLines(Console& console, const WorkingFiles& files, int count) {
   Reduction r(console, files);
-  std::string line;
+  std::string_view line;
   for (int i = 0; i < count && r.in.Next(line); ++i)
-    if (!toc::IsModuleHeader(line)) Write(r.out.get(), line);
+    if (!toc::IsModuleHeader(line)) r.out.Write(line);
 }
 
 void KeepNothing(Console& console, const WorkingFiles& files) { Reduction r(console, files); }
@@ -59,24 +61,24 @@ void KeepNumbered(Console& console, const WorkingFiles& files,
   int optional_lines = 0;
   std::size_t next = 0;
   bool taken = true;
-  std::string line;
+  std::string_view line;
   while (r.in.Next(line)) {
     if (toc::IsModuleHeader(line)) continue;
     switch (toc::PackageFlag(line)) {
       case 'R':
         taken = true;
-        Write(r.out.get(), line);
+        r.out.Write(line);
         break;
       case 'O':
         ++optional_lines;
         taken = next < wanted.size() && optional_lines == wanted[next];
         if (taken) {
           ++next;
-          Write(r.out.get(), line);
+          r.out.Write(line);
         }
         break;
       case '*':
-        if (taken) Write(r.out.get(), line);
+        if (taken) r.out.Write(line);
         break;
       default:
         // Outside the format: not counted as a package, never taken.
@@ -85,9 +87,12 @@ void KeepNumbered(Console& console, const WorkingFiles& files,
   }
 }
 
+// TMP, left by MarkDuplicates, goes once the module file is reduced.
 int Finish(Console& console, const WorkingFiles& files) {
-  CopyFile(console, files.TMP(), files.MOD());
-  RemoveOrExit(console, files.TMP());
+  if (std::remove(files.TMP().c_str()) != 0 && errno != ENOENT) {
+    console.perror(files.TMP());
+    exite(1);
+  }
   return 0;
 }
 }  // namespace

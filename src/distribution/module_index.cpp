@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "distribution/line_scanner.h"
+#include "distribution/selection_files.h"
 
 namespace installer {
 
@@ -16,6 +17,7 @@ std::uint16_t ModuleIndex::Code(std::string_view key) {
 
 std::optional<ModuleIndex> ModuleIndex::Build(int fd, std::size_t max_runs) {
   ModuleIndex index;
+  if (::lseek(fd, 0, SEEK_SET) != 0) return std::nullopt;
   LineScanner scanner(fd);
   std::string_view raw;
   std::int64_t offset = 0;
@@ -55,28 +57,7 @@ const std::vector<ModuleIndex::Run>& ModuleIndex::RunsOf(std::string_view key) c
   return found == runs_.end() ? kNone : found->second;
 }
 
-std::int64_t ModuleIndex::Copy(int fd, std::string_view key, std::FILE* out) const {
-  std::int64_t lines = 0;
-  char buffer[1 << 16];
-  for (const Run& run : RunsOf(key)) {
-    for (std::int64_t at = run.begin; at < run.end;) {
-      const std::size_t want =
-          static_cast<std::size_t>(std::min<std::int64_t>(run.end - at, sizeof buffer));
-      const ssize_t got = ::pread(fd, buffer, want, at);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        if (got == 0) errno = EIO;  // the file shrank under us
-        return -1;
-      }
-      std::fwrite(buffer, 1, static_cast<std::size_t>(got), out);
-      at += got;
-    }
-    lines += run.lines;
-  }
-  return lines;
-}
-
-std::int64_t CopyModuleLines(int fd, std::string_view key, std::FILE* out) {
+std::int64_t CopyModuleLines(int fd, std::string_view key, OutputFile& out) {
   LineScanner scanner(fd);
   std::string_view raw;
   std::int64_t offset = 0;
@@ -90,7 +71,7 @@ std::int64_t CopyModuleLines(int fd, std::string_view key, std::FILE* out) {
     const std::string_view text = LineScanner::Text(raw);
     if (text.size() < 2 || key.size() < 2 || text.substr(0, 2) != key.substr(0, 2))
       continue;
-    std::fwrite(text.data(), 1, text.size(), out);
+    out.Write(text);
     ++lines;
   }
   return scanner.failed() ? -1 : lines;

@@ -9,7 +9,6 @@
 // text.
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +16,8 @@
 #include <vector>
 
 namespace installer {
+
+class OutputFile;
 
 class ModuleIndex {
  public:
@@ -34,10 +35,6 @@ class ModuleIndex {
   // The runs of module `key` (two characters), in file order.
   const std::vector<Run>& RunsOf(std::string_view key) const;
 
-  // Writes the lines of module `key` from `fd` to `out`; returns their
-  // number, or -1 on a read error (errno tells why).
-  std::int64_t Copy(int fd, std::string_view key, std::FILE* out) const;
-
   std::size_t run_count() const { return run_count_; }
 
  private:
@@ -47,9 +44,9 @@ class ModuleIndex {
   std::size_t run_count_ = 0;
 };
 
-// Writes every line of module `key` that the scan of `fd` from offset 0
-// meets, the title line skipped. Returns their number, or -1 on a read
+// Writes every line of module `key` that a scan of `fd` from its current
+// position meets, the first line (the title line) skipped. Returns their number, or -1 on a read
 // error. Used where no index can be kept.
-std::int64_t CopyModuleLines(int fd, std::string_view key, std::FILE* out);
+std::int64_t CopyModuleLines(int fd, std::string_view key, OutputFile& out);
 
 }  // namespace installer

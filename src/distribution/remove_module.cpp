@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <string>
 
-#include "distribution/line_reader.h"
 #include "distribution/package_selection.h"
 #include "distribution/selection_files.h"
 #include "distribution/toc_entry.h"
@@ -15,12 +14,11 @@ void RemoveModule(Console& console, const WorkingFiles& files, int n) {
   {
     // A failed open ends through the orderly exit too, so no working file
     // is left behind.
-    LineReader in(files.PAK());
-    RequireOpen(console, in, files.PAK());
-    FilePtr out = OpenOrExit(console, files.TMP3(), "w");
-    std::string line;
+    InputLines in(console, files.PAK());
+    OutputFile out(console, files.TMP3(), OutputFile::Mode::kReplace);
+    std::string_view line;
     while (in.Next(line))
-      if (!toc::IsModule(line, key)) Write(out.get(), line);
+      if (!toc::IsModule(line, key)) out.Write(line);
   }
   std::remove(files.PAK().c_str());
   CopyFile(console, files.TMP3(), files.PAK());

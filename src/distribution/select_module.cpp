@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <optional>
+#include <string>
 
 #include "dialogue/exit.h"
 #include "distribution/module_index.h"
@@ -21,6 +22,7 @@ namespace {
 constexpr std::size_t kMaxRuns = 1 << 18;
 
 struct FileIdentity {
+  std::string path;
   dev_t device;
   ino_t inode;
   off_t size;
@@ -28,30 +30,30 @@ struct FileIdentity {
   timespec changed;
 
   bool operator==(const FileIdentity& other) const {
-    return device == other.device && inode == other.inode && size == other.size &&
-           modified.tv_sec == other.modified.tv_sec &&
+    return path == other.path && device == other.device && inode == other.inode &&
+           size == other.size && modified.tv_sec == other.modified.tv_sec &&
            modified.tv_nsec == other.modified.tv_nsec &&
            changed.tv_sec == other.changed.tv_sec &&
            changed.tv_nsec == other.changed.tv_nsec;
   }
 };
 
-FileIdentity IdentityOf(const struct stat& status) {
-  return FileIdentity{status.st_dev, status.st_ino, status.st_size, status.st_mtim,
+FileIdentity IdentityOf(const std::string& path, const struct stat& status) {
+  return FileIdentity{path, status.st_dev, status.st_ino, status.st_size, status.st_mtim,
                       status.st_ctim};
 }
 
 // The module loop selects module after module from one table of contents;
 // the index of the last file scanned serves every later call on the same,
-// unchanged file.
+// unchanged file: same name, same inode, same size and times.
 struct CachedIndex {
   FileIdentity identity;
   ModuleIndex index;
 };
 std::optional<CachedIndex> cache;
 
-const ModuleIndex* IndexFor(int fd, const struct stat& status) {
-  const FileIdentity identity = IdentityOf(status);
+const ModuleIndex* IndexFor(const std::string& path, int fd, const struct stat& status) {
+  const FileIdentity identity = IdentityOf(path, status);
   if (cache && cache->identity == identity) return &cache->index;
   cache.reset();
   std::optional<ModuleIndex> built = ModuleIndex::Build(fd, kMaxRuns);
@@ -76,21 +78,28 @@ int SelectModule(Console& console, const std::string& toc_path,
     console.perror(toc_path);
     exite(1);
   }
-  FilePtr out = OpenOrExit(console, module_file, "w");
+  OutputFile out(console, module_file, OutputFile::Mode::kReplace);
   const std::string key = ModuleKey(n);
 
   struct stat status {};
   const ModuleIndex* index = nullptr;
   if (::fstat(toc.fd, &status) == 0 && S_ISREG(status.st_mode))
-    index = IndexFor(toc.fd, status);
+    index = IndexFor(toc_path, toc.fd, status);
   std::int64_t lines;
   if (index != nullptr) {
-    lines = index->Copy(toc.fd, key, out.get());
+    lines = 0;
+    for (const ModuleIndex::Run& run : index->RunsOf(key)) {
+      if (!out.CopyFrom(toc.fd, run.begin, run.end - run.begin)) {
+        lines = -1;
+        break;
+      }
+      lines += run.lines;
+    }
   } else {
     // Not a regular file, or too scattered to index: one plain pass, from
     // the start again when the index build has read the file.
     if (S_ISREG(status.st_mode)) ::lseek(toc.fd, 0, SEEK_SET);
-    lines = CopyModuleLines(toc.fd, key, out.get());
+    lines = CopyModuleLines(toc.fd, key, out);
   }
   if (lines < 0) {
     console.perror(toc_path);

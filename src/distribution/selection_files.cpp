@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 
 #include "dialogue/exit.h"
@@ -32,10 +35,16 @@ InputLines::InputLines(Console& console, const std::string& path)
 InputLines::~InputLines() { ::close(fd_); }
 
 bool InputLines::Next(std::string_view& line) {
+  bool whole;
+  return Next(line, whole);
+}
+
+bool InputLines::Next(std::string_view& line, bool& whole) {
   std::string_view raw;
   std::int64_t offset;
   if (!scanner_.Next(raw, offset)) return false;
   line = LineScanner::Text(raw);
+  whole = line.size() == raw.size();
   return true;
 }
 
@@ -44,27 +53,92 @@ bool InputLines::Next(std::string_view& line) {
 // Writing over the old content and cutting the file behind the last byte
 // written leaves the same content without that.
 OutputFile::OutputFile(Console& console, const std::string& path, Mode mode)
-    : file_(nullptr), mode_(mode) {
-  const int fd = OpenOrExit(console, path,
-                            O_WRONLY | O_CREAT | (mode == Mode::kAppend ? O_APPEND : 0));
-  file_ = ::fdopen(fd, mode == Mode::kAppend ? "a" : "w");
-  if (file_ == nullptr) {
-    ::close(fd);
-    Fail(console, path);
+    : fd_(OpenOrExit(console, path, O_WRONLY | O_CREAT)), mode_(mode) {
+  if (mode == Mode::kAppend) {
+    const off_t end = ::lseek(fd_, 0, SEEK_END);
+    if (end < 0) {
+      ::close(fd_);
+      Fail(console, path);
+    }
+    position_ = end;
   }
-  std::setvbuf(file_, nullptr, _IOFBF, kWriteBuffer);
+  buffer_.reserve(kWriteBuffer);
 }
 
 OutputFile::~OutputFile() {
-  if (mode_ == Mode::kReplace && std::fflush(file_) == 0) {
-    const off_t written = ::ftello(file_);
-    if (written >= 0) [[maybe_unused]] int ignored = ::ftruncate(::fileno(file_), written);
+  Flush();
+  if (mode_ == Mode::kReplace && ::ftruncate(fd_, position_) != 0) {
+    // Cannot happen to a regular file open for writing.
   }
-  std::fclose(file_);
+  ::close(fd_);
+}
+
+void OutputFile::WriteOut(const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t done = ::write(fd_, data, size);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return;
+    data += done;
+    size -= static_cast<std::size_t>(done);
+    position_ += done;
+  }
+}
+
+void OutputFile::Flush() {
+  WriteOut(buffer_.data(), buffer_.size());
+  buffer_.clear();
 }
 
 void OutputFile::Write(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), file_);
+  if (buffer_.size() + text.size() > kWriteBuffer) Flush();
+  if (text.size() >= kWriteBuffer)
+    WriteOut(text.data(), text.size());
+  else
+    buffer_.append(text);
+}
+
+bool OutputFile::CopyFrom(int in, std::int64_t offset, std::int64_t length) {
+  Flush();
+  off_t in_offset = static_cast<off_t>(offset);
+  off_t* in_at = offset < 0 ? nullptr : &in_offset;
+  if (offset < 0) length = INT64_MAX;
+  bool kernel_copy = true;
+  while (length > 0) {
+    const std::size_t chunk =
+        static_cast<std::size_t>(std::min<std::int64_t>(length, std::int64_t{1} << 30));
+    ssize_t done;
+    if (kernel_copy) {
+      done = ::copy_file_range(in, in_at, fd_, nullptr, chunk, 0);
+      if (done < 0 && errno != EINTR) {
+        // Not between these files (another file system, a pipe): copy
+        // through a buffer instead.
+        kernel_copy = false;
+        continue;
+      }
+    } else {
+      char block[kWriteBuffer];
+      const std::size_t want = std::min(chunk, sizeof block);
+      done = in_at ? ::pread(in, block, want, *in_at) : ::read(in, block, want);
+      if (done > 0) {
+        WriteOut(block, static_cast<std::size_t>(done));
+        if (in_at) *in_at += done;
+        length -= done;
+        continue;
+      }
+    }
+    if (done < 0 && errno == EINTR) continue;
+    if (done < 0) return false;
+    if (done == 0) {
+      if (offset < 0) return true;  // copied to the end of `in`
+      errno = EIO;                  // the file ended early
+      return false;
+    }
+    if (kernel_copy) {
+      position_ += done;
+      length -= done;
+    }
+  }
+  return true;
 }
 
 void RequireOpen(Console& console, const LineReader& reader, const std::string& path) {

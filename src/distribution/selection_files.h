@@ -1,31 +1,73 @@
 #pragma once
 // File plumbing shared by the package selection functions. Every open that
 // fails is reported under the file's name and ends the run through
-// exite(1), which deletes the working files.
+// exite(1), which deletes the working files. Files are read and written in
+// large blocks: a module can hold most of a table of contents, and the
+// module file is read and rewritten several times per module.
 
-#include <cstdio>
-#include <memory>
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "distribution/line_scanner.h"
 
 namespace installer {
 
 class Console;
 class LineReader;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+// The lines of a file exactly as LineReader reads them.
+class InputLines {
+ public:
+  InputLines(Console& console, const std::string& path);
+  ~InputLines();
+  InputLines(const InputLines&) = delete;
+  InputLines& operator=(const InputLines&) = delete;
 
-// Opens `path` in the stdio `mode`; never returns a null file.
-FilePtr OpenOrExit(Console& console, const std::string& path, const char* mode);
+  // The next line's text, valid until the next call. False at the end of
+  // the file (a read error ends it too, as it ends LineReader).
+  bool Next(std::string_view& line);
+  // The same; `whole` tells whether the text is all of the line's bytes
+  // (no NUL byte cut it short).
+  bool Next(std::string_view& line, bool& whole);
+
+ private:
+  int fd_;
+  LineScanner scanner_;
+};
+
+// A file written from its start (`kReplace`: created when missing, its old
+// content gone once closed) or at its end (`kAppend`: created when
+// missing). Write failures are not reported, as with stdio.
+class OutputFile {
+ public:
+  enum class Mode { kReplace, kAppend };
+  OutputFile(Console& console, const std::string& path, Mode mode);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  void Write(std::string_view text);
+  // Appends `length` bytes of `in` from `offset`, or from its current
+  // position to its end when `offset` is negative, copied inside the
+  // kernel where it can. Returns false on a read error (errno tells why)
+  // or when `in` ends before `length` bytes.
+  bool CopyFrom(int in, std::int64_t offset, std::int64_t length);
+
+ private:
+  void Flush();
+  void WriteOut(const char* data, std::size_t size);
+
+  int fd_;
+  Mode mode_;
+  std::string buffer_;
+  std::int64_t position_ = 0;  // where the next byte goes in the file
+};
+
 // Ends the run unless `reader` (just constructed on `path`) is open.
 void RequireOpen(Console& console, const LineReader& reader, const std::string& path);
 // Deletes `path`; a failure is reported and ends the run.
 void RemoveOrExit(Console& console, const std::string& path);
-// Writes `text` as it stands.
-void Write(std::FILE* file, std::string_view text);
 
 // The two characters that stand for module `n` in columns 0-1: the first
 // two of "%02d".
