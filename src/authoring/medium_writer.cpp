@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -21,15 +21,17 @@ namespace fs = std::filesystem;
 namespace {
 
 // The installer takes a medium as compressed only when it finds the
-// compressed archive of volume 02.
-constexpr std::string_view kProbedVolume = "02";
+// compressed archive of the volume that its probe names hold (02).
+constexpr std::string_view kProbedVolume = kCompressedProbes[0].substr(0, 2);
 
+// The file name of the archive of `volume` on the medium.
 std::string ArchiveName(const std::string& volume, const MediumOptions& options) {
   if (options.compressed_probe >= 0)
     return volume + std::string(kCompressedProbes[options.compressed_probe].substr(2));
   return volume + std::string(kArchiveFileSuffixes[options.name_variant]);
 }
 
+// `path` made absolute; throws unless it is a directory.
 std::string Directory(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) throw SystemError(path, errno);

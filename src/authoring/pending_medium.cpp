@@ -47,7 +47,7 @@ PendingMedium::PendingMedium(const std::string& output_dir) {
   if (!output.has_filename()) output = output.parent_path();
   output_ = output.string();
   struct stat info {};
-  if (lstat(output_.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+  if (stat(output_.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
     throw ToolError(output_ + " exists and is not a directory");
 
   std::string pattern =
@@ -72,7 +72,7 @@ std::string PendingMedium::PathOf(const std::string& name) const { return hidden
 
 void PendingMedium::Commit() {
   struct stat info {};
-  if (lstat(output_.c_str(), &info) != 0) {
+  if (stat(output_.c_str(), &info) != 0) {
     if (rename(hidden_.c_str(), output_.c_str()) != 0)
       throw SystemError("cannot rename " + hidden_ + " to " + output_, errno);
     committed_ = true;
