@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include "support/program_runner.h"
 #include "support/scratch.h"
 
