@@ -15,7 +15,7 @@ constexpr std::size_t kBlock = 1 << 16;
 }  // namespace
 
 LineScanner::LineScanner(int fd, std::int64_t start_offset)
-    : fd_(fd), buffer_(kBlock), offset_(start_offset) {}
+    : fd_(fd), buffer_(new char[kBlock]), offset_(start_offset) {}
 
 std::string_view LineScanner::Text(std::string_view raw) {
   return raw.substr(0, std::min(raw.size(), raw.find('\0')));
@@ -23,11 +23,11 @@ std::string_view LineScanner::Text(std::string_view raw) {
 
 bool LineScanner::Fill() {
   // Keep the unread tail, then top the block up.
-  std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+  std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
   end_ -= begin_;
   begin_ = 0;
-  while (end_ < buffer_.size()) {
-    const ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+  while (end_ < kBlock) {
+    const ssize_t got = ::read(fd_, buffer_.get() + end_, kBlock - end_);
     if (got < 0) {
       if (errno == EINTR) continue;
       failed_ = true;
@@ -47,10 +47,10 @@ bool LineScanner::Next(std::string_view& raw, std::int64_t& offset) {
   for (;;) {
     const std::size_t available = end_ - begin_;
     const std::size_t window = std::min(available, kLineMax);
-    const void* newline = std::memchr(buffer_.data() + begin_, '\n', window);
+    const void* newline = std::memchr(buffer_.get() + begin_, '\n', window);
     if (newline != nullptr) {
       length = static_cast<std::size_t>(static_cast<const char*>(newline) -
-                                        (buffer_.data() + begin_)) + 1;
+                                        (buffer_.get() + begin_)) + 1;
       break;
     }
     if (available >= kLineMax) {
@@ -64,7 +64,7 @@ bool LineScanner::Next(std::string_view& raw, std::int64_t& offset) {
     }
     if (failed_ || !Fill()) return false;
   }
-  raw = std::string_view(buffer_.data() + begin_, length);
+  raw = std::string_view(buffer_.get() + begin_, length);
   offset = offset_;
   begin_ += length;
   offset_ += static_cast<std::int64_t>(length);

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
+#include <memory>
 
 namespace installer {
 
@@ -28,7 +28,8 @@ class LineScanner {
   bool Fill();
 
   int fd_;
-  std::vector<char> buffer_;
+  // Left uninitialised: a scanner is made for every file read.
+  std::unique_ptr<char[]> buffer_;
   std::size_t begin_ = 0;  // first unread byte in buffer_
   std::size_t end_ = 0;    // one past the last byte in buffer_
   std::int64_t offset_;    // file offset of buffer_[begin_]
