@@ -13,6 +13,7 @@
 #include "distribution/medium_names.h"
 #include "messages/console.h"
 #include "messages/translation.h"
+#include "system/current_directory.h"
 
 namespace installer {
 
@@ -39,12 +40,6 @@ bool ChangeDirectory(const std::string& directory) {
   return chdir(directory.c_str()) == 0;
 }
 
-std::string CurrentDirectory() {
-  std::string buffer(PATH_MAX, '\0');
-  if (getcwd(buffer.data(), buffer.size()) == nullptr) return std::string();
-  buffer.resize(buffer.find('\0'));
-  return buffer;
-}
 }  // namespace
 
 std::string Resolve(const std::string& base, const std::string& typed) {
@@ -129,7 +124,7 @@ State Dialogue::MountPoint() {
 }
 
 void Dialogue::SettleDistribution() {
-  distribution_ = CurrentDirectory();
+  distribution_ = CurrentDirectory().value_or(distribution_);
   if (s_.console.catalogue().MessagesLoaded() != 0 ||
       strcmpe(s_.language_code, "en") == 0)
     return;
@@ -202,7 +197,7 @@ State Dialogue::CheckInstallDirectory() {
     console << ' ' << install_typed_ << '\n';
     return State::kInstallDirectory;
   }
-  install_ = CurrentDirectory();
+  install_ = CurrentDirectory().value_or(install_);
   return State::kModuleLoop;
 }
 

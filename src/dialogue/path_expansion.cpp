@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "system/system_query.h"
+#include "system/current_directory.h"
 
 namespace installer {
 
@@ -35,16 +36,6 @@ PathClass ClassOf(std::string_view path) {
   if (path.starts_with("..")) return PathClass::kDotDot;
   if (path == ".") return PathClass::kDot;
   return PathClass::kOther;
-}
-
-std::optional<std::string> CurrentDirectory() {
-  std::vector<char> buffer(256);
-  for (;;) {
-    if (getcwd(buffer.data(), buffer.size()) != nullptr)
-      return std::string(buffer.data());
-    if (errno != ERANGE) return std::nullopt;
-    buffer.resize(buffer.size() * 2);
-  }
 }
 
 // A directory without its trailing slashes, so that "/" is the empty text

@@ -13,6 +13,7 @@
 #include "messages/console.h"
 #include "messages/translation.h"
 #include "system/signals.h"
+#include "system/current_directory.h"
 
 namespace installer {
 
@@ -50,13 +51,6 @@ int ModeOf(const std::string& option) {
   if (option == "-verify") return kVerify;
   if (option == "-remove") return kRemove;
   return kNoMode;
-}
-
-std::optional<std::string> CurrentDirectory() {
-  std::string buffer(PATH_MAX, '\0');
-  if (getcwd(buffer.data(), buffer.size()) == nullptr) return std::nullopt;
-  buffer.resize(buffer.find('\0'));
-  return buffer;
 }
 
 // Runs the dialogue and carries out the orderly exit it ends with.

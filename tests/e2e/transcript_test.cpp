@@ -15,6 +15,20 @@ using namespace testing_support;
 
 class Transcripts : public ::testing::TestWithParam<std::string> {};
 
+// The program run a transcript describes, in `scratch`, with `input`.
+ProgramCall CallFor(const Transcript& t, const ScratchDir& scratch, const std::string& input) {
+  ProgramCall call;
+  for (const std::string& argument : t.arguments)
+    call.arguments.push_back(WithScratch(argument, scratch.path()));
+  call.directory = scratch.path();
+  call.environment["TMPDIR"] = scratch / "tmp";
+  for (const auto& [name, value] : t.environment)
+    call.environment[name] = WithScratch(value, scratch.path());
+  if (!t.argv0.empty()) call.argv0 = WithScratch(t.argv0, scratch.path());
+  call.input = WithScratch(input, scratch.path());
+  return call;
+}
+
 TEST_P(Transcripts, MatchByteForByte) {
   const Transcript t =
       ParseTranscript(std::filesystem::path(GetParam()).stem().string(), ReadFile(GetParam()));
@@ -25,15 +39,7 @@ TEST_P(Transcripts, MatchByteForByte) {
     ASSERT_EQ(setup_output.find("[shell status"), std::string::npos) << setup_output;
   }
 
-  ProgramCall call;
-  for (const std::string& argument : t.arguments)
-    call.arguments.push_back(WithScratch(argument, scratch.path()));
-  call.directory = scratch.path();
-  call.environment["TMPDIR"] = scratch / "tmp";
-  for (const auto& [name, value] : t.environment)
-    call.environment[name] = WithScratch(value, scratch.path());
-  if (!t.argv0.empty()) call.argv0 = WithScratch(t.argv0, scratch.path());
-  call.input = WithScratch(t.input, scratch.path());
+  const ProgramCall call = CallFor(t, scratch, t.input);
 
   const ProgramRun run = RunProgram(call);
   ASSERT_FALSE(run.timed_out) << "the program did not end; output so far:\n" << run.out;
@@ -68,15 +74,7 @@ TEST_P(Transcripts, EndOfInputAfterEveryAnswerEndsCleanly) {
     ScratchDir scratch;
     scratch.MakeDir("tmp");
     if (!t.setup.empty()) RunShell(WithScratch(t.setup, scratch.path()), scratch.path());
-    ProgramCall call;
-    for (const std::string& argument : t.arguments)
-      call.arguments.push_back(WithScratch(argument, scratch.path()));
-    call.directory = scratch.path();
-    call.environment["TMPDIR"] = scratch / "tmp";
-    for (const auto& [name, value] : t.environment)
-      call.environment[name] = WithScratch(value, scratch.path());
-    if (!t.argv0.empty()) call.argv0 = WithScratch(t.argv0, scratch.path());
-    call.input = WithScratch(t.input.substr(0, cut), scratch.path());
+    ProgramCall call = CallFor(t, scratch, t.input.substr(0, cut));
     call.timeout_seconds = 20;
 
     const ProgramRun run = RunProgram(call);
