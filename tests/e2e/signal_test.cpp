@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -181,53 +182,52 @@ void SlowMedium(const ScratchDir& scratch, int seconds) {
                   ReadFile(std::string(SAMPLE_MEDIUM_DIR) + "-gzip/" + name));
 }
 
-const char* kLoadAnswers = "cdrom\ninst\n\n\n\n\n\n\n";
+// A load of the slow medium, started and answered up to the moment its
+// first extraction command runs.
+class SignalsWhileLoading : public ::testing::Test {
+ protected:
+  void StartLoad(int decompressor_seconds) {
+    scratch_.MakeDir("tmp");
+    SlowMedium(scratch_, decompressor_seconds);
+    program_ = std::make_unique<RunningProgram>(
+        std::vector<std::string>{"-load"}, scratch_.path(),
+        std::vector<std::string>{"TMPDIR=" + (scratch_ / "tmp"),
+                                 "PATH=" + (scratch_ / "bin") + ":/usr/local/bin:/usr/bin:/bin"},
+        scratch_ / "output");
+    ASSERT_TRUE(program_->started());
+    program_->Answer("cdrom\ninst\n\n\n\n\n\n\n");
+    ASSERT_TRUE(program_->WaitForOutput("Loading package(s), Please wait..."))
+        << program_->output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+
+  ScratchDir scratch_;
+  std::unique_ptr<RunningProgram> program_;
+};
 
 // An interrupt from the terminal reaches the extraction command too: the
 // command fails, and loading reports the failed extraction as for any
 // other failure, then leaves through the orderly exit.
-TEST(SignalsWhileLoading, AnInterruptOfTheWholeGroupFailsTheExtraction) {
-  ScratchDir scratch;
-  scratch.MakeDir("tmp");
-  SlowMedium(scratch, 30);
-  RunningProgram program({"-load"}, scratch.path(),
-                         {"TMPDIR=" + (scratch / "tmp"),
-                          "PATH=" + (scratch / "bin") + ":/usr/local/bin:/usr/bin:/bin"},
-                         scratch / "output");
-  ASSERT_TRUE(program.started());
-  program.Answer(kLoadAnswers);
-  ASSERT_TRUE(program.WaitForOutput("Loading package(s), Please wait...")) << program.output();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-
-  program.SendToGroup(SIGINT);
-  EXPECT_EQ(program.Wait(), 1) << program.output();
-  EXPECT_NE(program.output().find("An error has occured during loading.\n"), std::string::npos)
-      << program.output();
-  EXPECT_NE(program.output().find("\nExiting...\n"), std::string::npos);
-  EXPECT_TRUE(WorkingEntries(scratch).empty()) << "working files left behind";
+TEST_F(SignalsWhileLoading, AnInterruptOfTheWholeGroupFailsTheExtraction) {
+  ASSERT_NO_FATAL_FAILURE(StartLoad(30));
+  program_->SendToGroup(SIGINT);
+  EXPECT_EQ(program_->Wait(), 1) << program_->output();
+  EXPECT_NE(program_->output().find("An error has occured during loading.\n"), std::string::npos)
+      << program_->output();
+  EXPECT_NE(program_->output().find("\nExiting...\n"), std::string::npos);
+  EXPECT_TRUE(WorkingEntries(scratch_).empty()) << "working files left behind";
 }
 
 // A termination aimed at the installer alone waits for the running command
 // to end, then ends the run with 128 + the signal, leaving what the command
 // extracted and no working file.
-TEST(SignalsWhileLoading, ATerminationOfTheInstallerEndsTheRunAfterTheCommand) {
-  ScratchDir scratch;
-  scratch.MakeDir("tmp");
-  SlowMedium(scratch, 1);
-  RunningProgram program({"-load"}, scratch.path(),
-                         {"TMPDIR=" + (scratch / "tmp"),
-                          "PATH=" + (scratch / "bin") + ":/usr/local/bin:/usr/bin:/bin"},
-                         scratch / "output");
-  ASSERT_TRUE(program.started());
-  program.Answer(kLoadAnswers);
-  ASSERT_TRUE(program.WaitForOutput("Loading package(s), Please wait...")) << program.output();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-
-  program.Send(SIGTERM);
-  EXPECT_EQ(program.Wait(), 128 + SIGTERM) << program.output();
-  EXPECT_TRUE(scratch.Exists("inst/tools/edit")) << "the first command was not let finish";
-  EXPECT_FALSE(scratch.Exists("inst/tools/view")) << "a later command ran";
-  EXPECT_TRUE(WorkingEntries(scratch).empty()) << "working files left behind";
+TEST_F(SignalsWhileLoading, ATerminationOfTheInstallerEndsTheRunAfterTheCommand) {
+  ASSERT_NO_FATAL_FAILURE(StartLoad(1));
+  program_->Send(SIGTERM);
+  EXPECT_EQ(program_->Wait(), 128 + SIGTERM) << program_->output();
+  EXPECT_TRUE(scratch_.Exists("inst/tools/edit")) << "the first command was not let finish";
+  EXPECT_FALSE(scratch_.Exists("inst/tools/view")) << "a later command ran";
+  EXPECT_TRUE(WorkingEntries(scratch_).empty()) << "working files left behind";
 }
 
 }  // namespace
