@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <clocale>
-#include <climits>
 
 #include "dialogue/dialogue.h"
 #include "dialogue/exit.h"

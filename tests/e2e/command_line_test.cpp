@@ -142,6 +142,20 @@ TEST(Language, EmptyOrEnglishLangGivesTheEnglishTable) {
 }
 
 // A table-of-contents argument that names no file: the path as expanded,
+
+// "-load" with a table-of-contents argument, started in SCRATCH/a/b and
+// quitting at the first question.
+ProgramCall TocArgumentCall(const ScratchDir& scratch, const std::string& argument,
+                            const std::map<std::string, std::string>& environment) {
+  ProgramCall call;
+  call.arguments = {"-load", argument};
+  call.directory = scratch / "a/b";
+  call.environment = environment;
+  call.environment["TMPDIR"] = scratch / "tmp";
+  call.input = "q\n\n";
+  return call;
+}
+
 // made absolute, is reported and the run ends before any working file.
 TEST(TocArgument, AMissingFileIsReportedWithItsAbsolutePath) {
   ScratchDir scratch;
@@ -170,12 +184,7 @@ TEST(TocArgument, AMissingFileIsReportedWithItsAbsolutePath) {
       {root + "/missing.toc", {}, root + "/missing.toc"},
   };
   for (const Case& c : cases) {
-    ProgramCall call;
-    call.arguments = {"-load", c.argument};
-    call.directory = scratch / "a/b";
-    call.environment = c.environment;
-    call.environment["TMPDIR"] = scratch / "tmp";
-    call.input = "q\n\n";
+    ProgramCall call = TocArgumentCall(scratch, c.argument, c.environment);
     const ProgramRun run = RunProgram(call);
     const std::string expected =
         "Warning: File does not exist, File: \"" + c.expected_path + "\"\n\n";
@@ -207,12 +216,7 @@ TEST(TocArgument, AnExistingFileLeadsIntoTheDialogue) {
       {"-load", {{"PLXPWD", root + "/a"}}},
   };
   for (const Case& c : cases) {
-    ProgramCall call;
-    call.arguments = {"-load", c.argument};
-    call.directory = scratch / "a/b";
-    call.environment = c.environment;
-    call.environment["TMPDIR"] = scratch / "tmp";
-    call.input = "q\n\n";
+    ProgramCall call = TocArgumentCall(scratch, c.argument, c.environment);
     call.timeout_seconds = 20;
     const ProgramRun run = RunProgram(call);
     ASSERT_FALSE(run.timed_out) << c.argument;
