@@ -181,7 +181,7 @@ void LongVolumeRun(const fs::path& root, int members) {
   std::ostringstream out, err;
   installer::Console console(in, out, err, catalogue);
   CountingRunner runner;
-  installer::RunTAR(console, runner, medium.medium, selection.string(), 0, false);
+  installer::RunTAR(console, runner, medium.medium, selection.string(), base.string(), 0, false);
   fs::current_path(here);
   // Each command holds the fixed words once; the rest is the quoted names.
   std::size_t names = 0;

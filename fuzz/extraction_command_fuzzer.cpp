@@ -134,6 +134,7 @@ class RecordingRunner : public installer::CommandRunner {
     return 0;
   }
   int RunProgram(const std::vector<std::string>&) override { return 0; }
+  int RunProgramIn(int, const std::vector<std::string>&) override { return 0; }
   std::vector<std::string> commands;
 };
 

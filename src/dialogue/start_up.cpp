@@ -12,6 +12,7 @@
 #include "distribution/working_files.h"
 #include "messages/console.h"
 #include "messages/translation.h"
+#include "operations/name_list_file.h"
 #include "system/signals.h"
 #include "system/current_directory.h"
 
@@ -57,7 +58,7 @@ int ModeOf(const std::string& option) {
 int RunDialogue(Session& session, const WorkingFiles& files) {
   session.files = &files;
   ArmSignalCleanup({files.TMP(), files.MOD(), files.TMP2(), files.TMP3(),
-                    files.PAK(), files.directory()});
+                    files.PAK(), NameListPath(files.directory()), files.directory()});
   int status = 0;
   try {
     RunInstallDialogue(session);

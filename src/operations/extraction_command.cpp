@@ -9,7 +9,7 @@ namespace installer {
 
 namespace {
 
-// The fixed text before and after the member names of one command.
+// The fixed text before and after the arguments that name the members.
 struct CommandFrame {
   std::string head;
   std::string tail;
@@ -18,15 +18,15 @@ struct CommandFrame {
 CommandFrame FrameFor(const ArchiveNaming& naming, const std::string& archive,
                       bool list) {
   const std::string option = list ? "xvf" : "xf";
-  if (naming.probe_index < 0) return {"/bin/tar " + option + " " + archive + " --", ""};
+  if (naming.probe_index < 0) return {"/bin/tar " + option + " " + archive, ""};
   // The interpreter reports only the status of a pipeline's last program,
   // and /bin/sh (dash) has no pipefail. So gunzip's status leaves through
   // descriptor 3 into the substitution, whose own status is tar's, while
   // tar's listing reaches the terminal through descriptor 4. The run
   // succeeds only when both programs did; a corrupt or truncated archive
   // thus fails it even when tar took what it was given.
-  return {"exec 4>&1; s=$( { { gunzip -c < " + archive +
-              "; echo $? >&3; } | /bin/tar " + option + " - --",
+  return {"exec 4>&1; s=$( { { gunzip -c < " + archive + "; echo $? >&3; } | /bin/tar " +
+              option + " -",
           " >&4; } 3>&1 ) && [ \"$s\" = 0 ]"};
 }
 
@@ -61,26 +61,31 @@ std::string ArchiveWord(const ArchiveNaming& naming,
          std::string(ending);
 }
 
-std::optional<std::vector<std::string>> ExtractionCommands(
-    const ArchiveNaming& naming, const std::string& distribution_directory,
-    const std::string& volume, const std::vector<std::string>& members, bool list,
-    std::size_t limit) {
+std::optional<std::string> ExtractionCommand(const ArchiveNaming& naming,
+                                             const std::string& distribution_directory,
+                                             const std::string& volume,
+                                             const std::vector<std::string>& members,
+                                             bool list, std::size_t limit) {
   const CommandFrame frame =
       FrameFor(naming, ArchiveWord(naming, distribution_directory, volume), list);
-  std::vector<std::string> commands;
-  std::string command;
+  std::string command = frame.head + " --no-unquote --";
   for (const std::string& member : members) {
-    const std::string word = " " + ShellQuote(member);
-    if (frame.head.size() + word.size() + frame.tail.size() > limit) return std::nullopt;
-    if (!command.empty() && command.size() + word.size() + frame.tail.size() > limit) {
-      commands.push_back(command + frame.tail);
-      command.clear();
-    }
-    if (command.empty()) command = frame.head;
-    command += word;
+    command += ' ';
+    command += ShellQuote(member);
+    if (command.size() + frame.tail.size() > limit) return std::nullopt;
   }
-  if (!command.empty()) commands.push_back(command + frame.tail);
-  return commands;
+  command += frame.tail;
+  return command;
+}
+
+std::string NameListCommand(const ArchiveNaming& naming,
+                            const std::string& distribution_directory,
+                            const std::string& volume, const std::string& name_list,
+                            bool list) {
+  const CommandFrame frame =
+      FrameFor(naming, ArchiveWord(naming, distribution_directory, volume), list);
+  return frame.head + " --null --verbatim-files-from --no-unquote -T " +
+         ShellQuote(name_list) + frame.tail;
 }
 
 }  // namespace installer

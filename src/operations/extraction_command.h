@@ -30,19 +30,27 @@ std::string ArchiveWord(const ArchiveNaming& naming,
                         const std::string& distribution_directory,
                         const std::string& volume);
 
-// The longest command text handed to the interpreter: Linux takes a single
-// argument word of at most 128 KiB, and the command is one.
-inline constexpr std::size_t kCommandLimit = 100000;
+// The longest command text handed to the interpreter: a buffer of 51,200
+// bytes with its terminator.
+inline constexpr std::size_t kCommandLimit = 51199;
 
-// The commands that extract `members` (in order, none left out) from the
-// archive of `volume`, each at most `limit` bytes long: one command when
-// they fit, else as few as hold them in order. Option word "xvf" when
-// `list`, else "xf". The names follow "--", so a name beginning with '-'
-// reaches the extractor as a name. Empty when there are no members;
-// nullopt when a single member does not fit into a command.
-std::optional<std::vector<std::string>> ExtractionCommands(
-    const ArchiveNaming& naming, const std::string& distribution_directory,
-    const std::string& volume, const std::vector<std::string>& members, bool list,
-    std::size_t limit = kCommandLimit);
+// The command that extracts `members` (in order) from the archive of
+// `volume` with their names in its text, or nullopt when the text would
+// be longer than `limit`. Option word "xvf" when `list`, else "xf". The
+// names follow "--", so a name beginning with '-' is a name, and
+// "--no-unquote", so a backslash in a name is a backslash.
+std::optional<std::string> ExtractionCommand(const ArchiveNaming& naming,
+                                             const std::string& distribution_directory,
+                                             const std::string& volume,
+                                             const std::vector<std::string>& members,
+                                             bool list, std::size_t limit = kCommandLimit);
+
+// The command that extracts the members named in the file `name_list`
+// (each name followed by a NUL byte) from the archive of `volume`. Every
+// name is taken verbatim: no option, no escape sequence, no wildcard.
+std::string NameListCommand(const ArchiveNaming& naming,
+                            const std::string& distribution_directory,
+                            const std::string& volume, const std::string& name_list,
+                            bool list);
 
 }  // namespace installer

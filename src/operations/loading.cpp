@@ -6,7 +6,9 @@
 #include "messages/console.h"
 #include "operations/extraction_command.h"
 #include "operations/held_signal.h"
+#include "operations/linked_components.h"
 #include "operations/member_names.h"
+#include "operations/name_list_file.h"
 #include "system/command_runner.h"
 
 namespace installer {
@@ -31,34 +33,72 @@ std::string VolumeOf(std::string_view line) {
 // One volume run: the consecutive entries of one archive volume.
 struct VolumeRun {
   std::string volume;
-  MemberList members;
+  MemberList members;             // the names the command hands on
+  std::vector<std::string> all;   // every name, covered ones included
 };
 
 void AddEntry(VolumeRun& run, std::string_view line) {
-  for (const std::string& name : MemberNames(line)) run.members.Add(name);
+  for (const std::string& name : MemberNames(line)) {
+    run.members.Add(name);
+    run.all.push_back(name);
+  }
 }
 
-// Runs the commands of one volume run, in order; the first that fails ends
-// the run. A volume run that names no member runs nothing: a command
-// without member names would extract the whole archive.
+// Fails the load before the command runs when a name of the run (a covered
+// one included: its directory brings it) would be written through a
+// symbolic link standing in the install directory.
+void RefuseWritingThroughLinks(Console& console, const VolumeRun& run) {
+  const std::optional<LinkedName> linked = FirstNameThroughLink(run.all);
+  if (!linked) return;
+  console.Flush();
+  console.err() << linked->name << ": not extracted: " << linked->link
+                << " is a symbolic link\n";
+  FailLoading(console);
+}
+
+// Runs one command; a failure ends the load. The name list, if any, goes
+// before anything else happens, a held signal included.
+void RunCommand(Console& console, CommandRunner& runner, const std::string& command,
+                const std::string& name_list = "") {
+  console.Flush();
+  const int status = runner.RunShell(command);
+  if (!name_list.empty()) RemoveNameList(name_list);
+  if (status != 0) FailLoading(console);
+  HonourHeldSignal(console);
+}
+
+// Extracts one volume run with one command. A volume run that names no
+// member runs nothing: a command without member names would extract the
+// whole archive. Names too many for one command text reach the extractor
+// through the name list file.
 void Extract(Console& console, CommandRunner& runner, const ArchiveNaming& naming,
-             const std::string& distribution_directory, const VolumeRun& run,
-             bool list) {
-  const std::optional<std::vector<std::string>> commands = ExtractionCommands(
-      naming, distribution_directory, run.volume, run.members.names(), list);
-  if (!commands) FailLoading(console);
-  for (const std::string& command : *commands) {
-    console.Flush();
-    if (runner.RunShell(command) != 0) FailLoading(console);
-    HonourHeldSignal(console);
+             const std::string& distribution_directory, const std::string& working_directory,
+             const VolumeRun& run, bool list) {
+  if (run.members.empty()) return;
+  RefuseWritingThroughLinks(console, run);
+  if (const std::optional<std::string> command = ExtractionCommand(
+          naming, distribution_directory, run.volume, run.members.names(), list)) {
+    RunCommand(console, runner, *command);
+    return;
   }
+  const std::string name_list = NameListPath(working_directory);
+  std::string error;
+  if (!WriteNameList(name_list, run.members.names(), error)) {
+    console.Flush();
+    console.err() << name_list << ": " << error << '\n';
+    FailLoading(console);
+  }
+  RunCommand(console, runner,
+             NameListCommand(naming, distribution_directory, run.volume, name_list, list),
+             name_list);
 }
 
 }  // namespace
 
 void RunTAR(Console& console, CommandRunner& runner,
             const std::string& distribution_directory,
-            const std::string& selection_file, int name_variant_index, bool list) {
+            const std::string& selection_file, const std::string& working_directory,
+            int name_variant_index, bool list) {
   console << '\n';
   LineReader reader(selection_file);
   if (!reader.is_open()) {
@@ -70,16 +110,16 @@ void RunTAR(Console& console, CommandRunner& runner,
 
   std::string line;
   if (!reader.Next(line)) return;
-  VolumeRun run{VolumeOf(line), {}};
+  VolumeRun run{VolumeOf(line), {}, {}};
   AddEntry(run, line);
   while (reader.Next(line)) {
     if (VolumeOf(line) != run.volume) {
-      Extract(console, runner, naming, distribution_directory, run, list);
-      run = VolumeRun{VolumeOf(line), {}};
+      Extract(console, runner, naming, distribution_directory, working_directory, run, list);
+      run = VolumeRun{VolumeOf(line), {}, {}};
     }
     AddEntry(run, line);
   }
-  Extract(console, runner, naming, distribution_directory, run, list);
+  Extract(console, runner, naming, distribution_directory, working_directory, run, list);
   reader.Close();
   console << '\n';
   console.nprintf(kLoadingFinished);

@@ -1,5 +1,6 @@
 #include "operations/removal.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include "operations/confined_path.h"
 #include "operations/held_signal.h"
 #include "system/command_runner.h"
+#include "system/mount_points.h"
 
 namespace installer {
 
@@ -22,9 +24,11 @@ constexpr int kDirectoryNotDeleted = 56;
 constexpr int kDirectoryMissing = 57;
 constexpr int kRemovingFinished = 58;
 
-bool Exists(const std::string& path) {
+// Whether `name` exists in `directory`, a final link followed (a link whose
+// target is missing does not count).
+bool Exists(int directory, const std::string& name) {
   struct stat info;
-  return stat(path.c_str(), &info) == 0;
+  return fstatat(directory, name.c_str(), &info, 0) == 0;
 }
 
 void Report(Console& console, int id, const std::string& path) {
@@ -38,12 +42,33 @@ void ReportDeleted(Console& console, const std::string& path, bool list) {
   Report(console, kDeleted, path);
 }
 
+// Warns about a path that resolving refused (outside the install directory
+// or through a link: `not_deleted`; a missing directory component:
+// `missing`). Returns false when the path is to be acted on.
+bool Refused(Console& console, const ResolvedPath& resolved, int not_deleted, int missing,
+             const std::string& path) {
+  switch (resolved.resolution) {
+    case Resolution::kResolved:
+      return false;
+    case Resolution::kMissing:
+      Report(console, missing, path);
+      return true;
+    case Resolution::kOutside:
+    case Resolution::kThroughLink:
+      Report(console, not_deleted, path);
+      return true;
+  }
+  return true;
+}
+
 void RemoveFile(Console& console, const std::string& path, bool list) {
-  if (!StaysInside(path)) {
-    Report(console, kFileNotDeleted, path);
-  } else if (!Exists(path)) {
+  const ResolvedPath resolved = ResolveInside(path);
+  if (Refused(console, resolved, kFileNotDeleted, kFileMissing, path)) return;
+  const int parent = resolved.parent.fd();
+  if (!Exists(parent, resolved.name)) {
     Report(console, kFileMissing, path);
-  } else if (unlink(path.c_str()) != 0) {
+  } else if (unlinkat(parent, resolved.name.c_str(), 0) != 0) {
+    // A final link is removed itself, never its target.
     Report(console, kFileNotDeleted, path);
   } else {
     ReportDeleted(console, path, list);
@@ -54,28 +79,42 @@ void RemoveFile(Console& console, const std::string& path, bool list) {
 // process could be created: the removal then ends.
 bool RemoveDirectory(Console& console, CommandRunner& runner, const std::string& path,
                      bool list) {
-  if (!StaysInside(path)) {
-    Report(console, kDirectoryNotDeleted, path);
-    return true;
-  }
-  if (!Exists(path)) {
+  const ResolvedPath resolved = ResolveInside(path);
+  if (Refused(console, resolved, kDirectoryNotDeleted, kDirectoryMissing, path)) return true;
+  const int parent = resolved.parent.fd();
+  if (!Exists(parent, resolved.name)) {
     Report(console, kDirectoryMissing, path);
     return true;
   }
+  // The remove command cannot tell a bind mount of a directory of the same
+  // file system from an ordinary directory: it would empty it.
+  if (HasMountAtOrBelow(parent, resolved.name)) {
+    Report(console, kDirectoryNotDeleted, path);
+    return true;
+  }
   console.Flush();
-  // No interpreter: the path is one argument whatever it holds, and "--"
-  // keeps a path that begins with '-' from being read as an option.
-  if (runner.RunProgram({"/bin/rm", "-rf", "--", path}) == -1) {
+  // Started inside the resolved parent on the last component alone, so no
+  // path through a link reaches it; no interpreter, so the name is one
+  // argument whatever it holds; "--" keeps a name that begins with '-' from
+  // being read as an option.
+  if (runner.RunProgramIn(parent, {"/bin/rm", "-rf", "--one-file-system", "--",
+                                   resolved.name}) == -1) {
     console.perror("install");
     return false;
   }
   // The status of rm tells nothing reliable; whether the path is gone does.
-  if (Exists(path))
+  if (Exists(parent, resolved.name))
     Report(console, kDirectoryNotDeleted, path);
   else
     ReportDeleted(console, path, list);
   HonourHeldSignal(console);
   return true;
+}
+
+// A piece of a line longer than the reader's lines: it was cut, so the
+// line holds no newline of its own.
+bool IsCut(const std::string& line) {
+  return line.size() >= kLineMax && line.back() != '\n';
 }
 
 }  // namespace
@@ -89,12 +128,25 @@ void RunREM(Console& console, CommandRunner& runner, const std::string& selectio
     exite(1);
   }
   std::string line;
+  // Every piece of a line too long for the reader is an entry cut short:
+  // its path may be a fragment (a directory entry "X/sub" cut after "X"),
+  // so it is never acted on.
+  bool continues_cut_line = false;
   while (reader.Next(line)) {
+    const bool cut = continues_cut_line || IsCut(line);
+    continues_cut_line = IsCut(line);
     if (toc::PackageFlag(line) == 'R') continue;  // required software stays
+    // A line that ends before column 80 names nothing to remove. One that
+    // reaches it has a path, empty when the field starts with a blank: such
+    // a path does not exist.
+    if (line.size() <= toc::kPathColumn) continue;
     const std::string path(toc::Path(line));
-    // An entry that ends before column 80 names nothing to remove.
-    if (path.empty()) continue;
-    if (toc::EntryKind(line) == 'F') {
+    const bool file = toc::EntryKind(line) == 'F';
+    if (cut) {
+      Report(console, file ? kFileNotDeleted : kDirectoryNotDeleted, path);
+    } else if (path.empty()) {
+      Report(console, file ? kFileMissing : kDirectoryMissing, path);
+    } else if (file) {
       RemoveFile(console, path, list);
     } else if (!RemoveDirectory(console, runner, path, list)) {
       break;

@@ -11,9 +11,9 @@
 namespace installer {
 
 namespace {
-// Starts a child that execs argv and waits for it. Returns -1 when fork
-// fails, else the raw wait status.
-int SpawnAndWait(const std::vector<std::string>& argv) {
+// Starts a child that execs argv (in `directory` when it is not -1) and
+// waits for it. Returns -1 when fork fails, else the raw wait status.
+int SpawnAndWait(const std::vector<std::string>& argv, int directory = -1) {
   // The program is started by its path; it sees its own name as argv[0],
   // as from a shell ("rm", not "/bin/rm").
   const std::string& path = argv.at(0);
@@ -31,6 +31,10 @@ int SpawnAndWait(const std::vector<std::string>& argv) {
     return -1;
   }
   if (pid == 0) {
+    if (directory >= 0 && fchdir(directory) != 0) {
+      std::perror("install");
+      _exit(127);
+    }
     execv(path.c_str(), words.data());
     std::perror("install");
     _exit(127);
@@ -56,6 +60,10 @@ int PosixCommandRunner::RunShell(const std::string& command) {
 
 int PosixCommandRunner::RunProgram(const std::vector<std::string>& argv) {
   return SpawnAndWait(argv);
+}
+
+int PosixCommandRunner::RunProgramIn(int directory, const std::vector<std::string>& argv) {
+  return SpawnAndWait(argv, directory);
 }
 
 }  // namespace installer

@@ -18,12 +18,17 @@ class CommandRunner {
   // a command interpreter, and waits for it. Returns -1 when no child
   // process could be created (errno tells why), else the wait status.
   virtual int RunProgram(const std::vector<std::string>& argv) = 0;
+  // As RunProgram, with the open directory `directory` as the child's
+  // current directory (made so before the program starts). When the child
+  // cannot change into it, it ends with status 127 and runs nothing.
+  virtual int RunProgramIn(int directory, const std::vector<std::string>& argv) = 0;
 };
 
 class PosixCommandRunner : public CommandRunner {
  public:
   int RunShell(const std::string& command) override;
   int RunProgram(const std::vector<std::string>& argv) override;
+  int RunProgramIn(int directory, const std::vector<std::string>& argv) override;
 };
 
 }  // namespace installer

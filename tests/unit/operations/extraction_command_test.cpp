@@ -71,50 +71,47 @@ TEST(DetectArchiveNamingTest, FirstProbeNameThatOpensDecides) {
   EXPECT_EQ(DetectArchiveNaming(medium.path(), 0).probe_index, 0);
 }
 
-TEST(ExtractionCommandsTest, OneCommandPerFormWithTheNamesAfterDoubleDash) {
+TEST(ExtractionCommandTest, EachFormWithTheNamesAfterDoubleDash) {
   const std::vector<std::string> members{"tools", "-x"};
-  EXPECT_EQ(*ExtractionCommands({-1, 0}, "/cdrom", "02", members, false),
-            std::vector<std::string>{"/bin/tar xf '/cdrom'/'02'.tar -- 'tools' '-x'"});
-  EXPECT_EQ(*ExtractionCommands({-1, 1}, "/cdrom", "02", members, true),
-            std::vector<std::string>{"/bin/tar xvf '/cdrom'/'02'.tar\\;1 -- 'tools' '-x'"});
-  EXPECT_EQ(*ExtractionCommands({0, 0}, "/cdrom", "02", members, true),
-            std::vector<std::string>{
-                "exec 4>&1; s=$( { { gunzip -c < '/cdrom'/'02'tar.z; echo $? >&3; } | "
-                "/bin/tar xvf - -- 'tools' '-x' >&4; } 3>&1 ) && [ \"$s\" = 0 ]"});
-  EXPECT_EQ(*ExtractionCommands({0, 0}, "/cdrom", "02", {}, true), std::vector<std::string>{});
+  EXPECT_EQ(*ExtractionCommand({-1, 0}, "/cdrom", "02", members, false),
+            "/bin/tar xf '/cdrom'/'02'.tar --no-unquote -- 'tools' '-x'");
+  EXPECT_EQ(*ExtractionCommand({-1, 1}, "/cdrom", "02", members, true),
+            "/bin/tar xvf '/cdrom'/'02'.tar\\;1 --no-unquote -- 'tools' '-x'");
+  EXPECT_EQ(*ExtractionCommand({0, 0}, "/cdrom", "02", members, true),
+            "exec 4>&1; s=$( { { gunzip -c < '/cdrom'/'02'tar.z; echo $? >&3; } | "
+            "/bin/tar xvf - --no-unquote -- 'tools' '-x' >&4; } 3>&1 ) && [ \"$s\" = 0 ]");
 }
 
-TEST(ExtractionCommandsTest, LongRunSplitsIntoTheFewestCommandsThatFit) {
+TEST(ExtractionCommandTest, TextLongerThanTheLimitIsRefused) {
   for (const int probe : {-1, 1}) {
-    std::vector<std::string> members;
-    for (int i = 0; i < 50; ++i) members.push_back("dir/file" + std::to_string(1000 + i));
-    const std::string single =
-        ExtractionCommands({probe, 0}, "/cdrom", "02", {"x"}, false)->front();
-    const std::size_t frame = single.size() - std::string(" 'x'").size();
-    const std::size_t word = std::string(" 'dir/file1000'").size();
-    const std::size_t per_command = 7;
-    const std::size_t limit = frame + per_command * word + word / 2;
-
-    const auto commands = ExtractionCommands({probe, 0}, "/cdrom", "02", members, false, limit);
-    ASSERT_TRUE(commands);
-    EXPECT_EQ(commands->size(), (members.size() + per_command - 1) / per_command);
-    std::string names;
-    for (const std::string& command : *commands) {
-      EXPECT_LE(command.size(), limit);
-      const std::string head = single.substr(0, single.find(" 'x'"));
-      EXPECT_EQ(command.substr(0, head.size()), head);
-      names += command.substr(head.size(), command.size() - frame);
-    }
-    std::string expected;
-    for (const std::string& member : members) expected += " '" + member + "'";
-    EXPECT_EQ(names, expected) << "every member once, in order";
+    const std::vector<std::string> members{"short", std::string(200, 'a')};
+    const std::string command = *ExtractionCommand({probe, 0}, "/cdrom", "02", members, false);
+    EXPECT_EQ(ExtractionCommand({probe, 0}, "/cdrom", "02", members, false, command.size()),
+              command);
+    EXPECT_FALSE(ExtractionCommand({probe, 0}, "/cdrom", "02", members, false,
+                                   command.size() - 1));
   }
+  // The default limit: a buffer of 51,200 bytes with its terminator.
+  std::vector<std::string> members;
+  std::size_t length = std::string("/bin/tar xf '/cdrom'/'02'.tar --no-unquote --").size();
+  while (length + 13 <= kCommandLimit) {
+    members.push_back("file" + std::to_string(100000 + members.size()));
+    length += 13;  // blank, quotes and ten characters
+  }
+  if (length < kCommandLimit) members.push_back(std::string(kCommandLimit - length - 3, 'x'));
+  EXPECT_EQ(ExtractionCommand({-1, 0}, "/cdrom", "02", members, false)->size(), 51199u);
+  members.back() += 'x';
+  EXPECT_FALSE(ExtractionCommand({-1, 0}, "/cdrom", "02", members, false));
 }
 
-TEST(ExtractionCommandsTest, MemberTooLongForAnyCommandIsRefused) {
-  const std::string long_name(200, 'a');
-  EXPECT_FALSE(ExtractionCommands({-1, 0}, "/cdrom", "02", {"short", long_name}, false, 150));
-  EXPECT_TRUE(ExtractionCommands({-1, 0}, "/cdrom", "02", {"short", long_name}, false, 300));
+TEST(NameListCommandTest, EachFormReadsTheListVerbatim) {
+  EXPECT_EQ(NameListCommand({-1, 0}, "/cdrom", "02", "/tmp/plx1/names", false),
+            "/bin/tar xf '/cdrom'/'02'.tar --null --verbatim-files-from --no-unquote "
+            "-T '/tmp/plx1/names'");
+  EXPECT_EQ(NameListCommand({2, 0}, "/cdrom", "02", "/tmp/it's/names", true),
+            "exec 4>&1; s=$( { { gunzip -c < '/cdrom'/'02'TAR.Z; echo $? >&3; } | "
+            "/bin/tar xvf - --null --verbatim-files-from --no-unquote "
+            "-T '/tmp/it'\\''s/names' >&4; } 3>&1 ) && [ \"$s\" = 0 ]");
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ class InterruptedChild : public CommandRunner {
  public:
   int RunShell(const std::string&) override { return Interrupted(0); }
   int RunProgram(const std::vector<std::string>&) override { return Interrupted(0); }
+  int RunProgramIn(int, const std::vector<std::string>&) override { return Interrupted(0); }
 
  private:
   static int Interrupted(int status) {
@@ -48,7 +49,7 @@ TEST(HeldSignalDeathTest, SignalHeldDuringAChildEndsTheOperationAfterIt) {
     operations_test::InDirectory in(scratch.path());
     scratch.MakeDir("tools");
     if (load)
-      RunTAR(t.console, runner, scratch.path(), scratch / "pak", 0, false);
+      RunTAR(t.console, runner, scratch.path(), scratch / "pak", scratch.path(), 0, false);
     else
       RunREM(t.console, runner, scratch / "pak", false);
     std::exit(0);  // not reached

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "distribution/medium_names.h"
+#include "operations/extraction_command.h"
+#include "operations/name_list_file.h"
 #include "operations/shell_quote.h"
 #include "support/scratch.h"
 #include "support/test_console.h"
@@ -45,7 +47,7 @@ struct Scene {
   // directory, gzip-compressed when `compressed`.
   void MakeArchive(const std::string& name, const std::vector<std::string>& members,
                    bool compressed = false) {
-    std::string command = "cd " + ShellQuote(staging.path()) + " && /bin/tar cf - --";
+    std::string command = "cd " + ShellQuote(staging.path()) + " && /bin/tar cf - --no-unquote --";
     for (const std::string& member : members) command += " " + ShellQuote(member);
     if (compressed) command += " | gzip -c";
     command += " > " + ShellQuote(distribution + "/" + name);
@@ -58,12 +60,12 @@ struct Scene {
   int Load(int name_variant_index = 0, bool list = false, CommandRunner* other = nullptr) {
     InDirectory in(install.path());
     return ExitStatusOf([&] {
-      RunTAR(t.console, other ? *other : runner, distribution, selection,
+      RunTAR(t.console, other ? *other : runner, distribution, selection, work.path(),
              name_variant_index, list);
     });
   }
 
-  ScratchDir staging, medium, install;
+  ScratchDir staging, medium, install, work;
   std::string distribution = medium.path();
   std::string selection = medium / "pak";
   PosixCommandRunner runner;
@@ -169,9 +171,9 @@ TEST(LoadingTest, OneCommandPerRunOfConsecutiveEntriesOfOneVolume) {
   const std::string archive = ShellQuote(s.distribution) + "/";
   EXPECT_EQ(recorder.shell_commands,
             (std::vector<std::string>{
-                "/bin/tar xf " + archive + "'01'.tar -- 'a' 'b' 'c'",
-                "/bin/tar xf " + archive + "'02'.tar -- 'd'",
-                "/bin/tar xf " + archive + "'01'.tar -- 'e'",
+                "/bin/tar xf " + archive + "'01'.tar --no-unquote -- 'a' 'b' 'c'",
+                "/bin/tar xf " + archive + "'02'.tar --no-unquote -- 'd'",
+                "/bin/tar xf " + archive + "'01'.tar --no-unquote -- 'e'",
             }));
   EXPECT_EQ(s.t.out.str(), kFinished);
 }
@@ -245,28 +247,68 @@ TEST(LoadingTest, NamesWithSpecialCharactersReachTheExtractorUnchanged) {
   }
 }
 
-// More member names than one interpreter argument can carry (128 KiB).
-TEST(LoadingTest, LongVolumeRunIsExtractedCompletely) {
-  Scene s;
-  std::vector<std::string> files;
-  std::string selection;
-  for (int i = 0; i < 2500; ++i) {
-    char name[96];
-    std::snprintf(name, sizeof name, "pkg/%04d-a-rather-long-file-name-to-fill-the-command.dat",
-                  i);
-    files.push_back(name);
-    selection += Entry("02", name);
-  }
-  s.Stage(files);
-  s.MakeArchive("02.tar", {"pkg"});
-  s.WriteSelection(selection);
-  RecordingRunner recorder;
-  ASSERT_EQ(s.Load(0, false, &recorder), -1);
-  ASSERT_EQ(recorder.shell_commands.size(), 2u);
+// More member names than one command text holds: one command reads them
+// from the name list file, verbatim, and the file goes afterwards.
+TEST(LoadingTest, LongVolumeRunIsExtractedByOneCommandFromTheNameList) {
+  for (const bool compressed : {false, true}) {
+    Scene s;
+    std::vector<std::string> files;
+    std::string selection;
+    for (int i = 0; i < 1200; ++i) {
+      char name[96];
+      std::snprintf(name, sizeof name, "pkg/%04d-a-rather-long-file-name-to-fill-the-command.dat",
+                    i);
+      files.push_back(name);
+    }
+    // Names the extractor must take as they are: no option, no escape
+    // sequence, no wildcard.
+    for (const char* name : {"-x", "--", "-Tfoo", "back\\slash", "tab\\tname", "star*",
+                             "q'uote", "new\\nline"})
+      files.push_back(name);
+    for (const std::string& file : files) selection += Entry("02", file);
+    s.Stage(files);
+    s.staging.Write("starbox", "decoy");
+    s.staging.Write("Tfoo", "decoy");
+    s.MakeArchive(compressed ? "02tar.z" : "02.tar",
+                  {"pkg", "-x", "--", "-Tfoo", "back\\slash", "tab\\tname", "star*",
+                   "q'uote", "new\\nline", "starbox", "Tfoo"},
+                  compressed);
+    s.WriteSelection(selection);
 
-  EXPECT_EQ(s.Load(), -1);
-  EXPECT_EQ(s.install.List("pkg").size(), files.size());
-  EXPECT_EQ(s.install.Read(files.back()), files.back());
+    RecordingRunner recorder;
+    ASSERT_EQ(s.Load(0, false, &recorder), -1);
+    ASSERT_EQ(recorder.shell_commands.size(), 1u);
+    EXPECT_NE(recorder.shell_commands[0].find(
+                  "--null --verbatim-files-from --no-unquote -T " +
+                  ShellQuote(s.work / "names")),
+              std::string::npos);
+
+    EXPECT_EQ(s.Load(), -1) << compressed;
+    EXPECT_EQ(s.t.out.str(), kFinished + kFinished);
+    EXPECT_EQ(s.install.List("pkg").size(), 1200u);
+    for (const std::string& file : files) EXPECT_EQ(s.install.Read(file), file) << file;
+    EXPECT_FALSE(s.install.Exists("starbox"));
+    EXPECT_FALSE(s.install.Exists("Tfoo"));
+    EXPECT_EQ(s.work.List(), std::vector<std::string>{}) << "the name list is gone";
+  }
+}
+
+// The name list carries any byte but NUL, a newline included.
+TEST(LoadingTest, NameListTakesEveryNameVerbatim) {
+  Scene s;
+  const std::vector<std::string> names{"new\nline", "-x", "a\\b", "*"};
+  s.Stage(names);
+  s.Stage({"decoy"});
+  s.MakeArchive("02.tar", {"new\nline", "-x", "a\\b", "*", "decoy"});
+  const std::string list = s.work / "names";
+  std::string error;
+  ASSERT_TRUE(WriteNameList(list, names, error)) << error;
+  EXPECT_EQ(ReadFile(list), std::string("new\nline\0-x\0a\\b\0*\0", 18));
+  {
+    InDirectory in(s.install.path());
+    EXPECT_EQ(s.runner.RunShell(NameListCommand({-1, 0}, s.distribution, "02", list, false)), 0);
+  }
+  EXPECT_EQ(s.install.List(), (std::vector<std::string>{"*", "-x", "a\\b", "new\nline"}));
 }
 
 TEST(LoadingTest, EmptySelectionRunsNothing) {

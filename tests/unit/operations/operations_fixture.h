@@ -58,6 +58,10 @@ class RecordingRunner : public installer::CommandRunner {
     programs.push_back(argv);
     return result_;
   }
+  // Records the program as RunProgram does; the directory is not kept.
+  int RunProgramIn(int, const std::vector<std::string>& argv) override {
+    return RunProgram(argv);
+  }
   std::vector<std::string> shell_commands;
   std::vector<std::vector<std::string>> programs;
 

@@ -152,7 +152,8 @@ TEST(RemovalTest, DirectoryStillThereAfterTheRemoveCommandIsReported) {
   RecordingRunner does_nothing(127 << 8);
   EXPECT_EQ(s.Remove(Entry('D', 'O', "dir"), true, &does_nothing), -1);
   EXPECT_EQ(does_nothing.programs,
-            (std::vector<std::vector<std::string>>{{"/bin/rm", "-rf", "--", "dir"}}));
+            (std::vector<std::vector<std::string>>{
+                {"/bin/rm", "-rf", "--one-file-system", "--", "dir"}}));
   EXPECT_EQ(s.t.out.str(), "\nWarning: Directory delete error, Directory: dir\n" + kFinished);
 }
 
