@@ -1,5 +1,8 @@
 #include "operations/removal.h"
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -144,6 +147,145 @@ TEST(RemovalTest, NothingOutsideTheInstallDirectoryIsDeleted) {
   EXPECT_TRUE(s.root.Exists("outside"));
   EXPECT_TRUE(s.root.Exists("outsidedir/file"));
   EXPECT_TRUE(s.Has("sub/file"));
+}
+
+// A link as a directory component could lead anywhere: such a path is not
+// deleted. A link as the final component is removed itself.
+TEST(RemovalTest, LinksAreNeverFollowedOutOfTheInstallDirectory) {
+  Scene s;
+  s.root.Write("outside/keep.txt", "x");
+  s.root.Write("outside/tree/file", "x");
+  s.root.Write("outside/dir/file", "x");
+  s.Write("real/inner");
+  ASSERT_EQ(symlink("../outside", s.In("link").c_str()), 0);
+  ASSERT_EQ(symlink(s.root.path().c_str(), s.In("absolute").c_str()), 0);
+  ASSERT_EQ(symlink("../../outside/dir", s.In("real/dirlink").c_str()), 0);
+  ASSERT_EQ(symlink("../outside/keep.txt", s.In("filelink").c_str()), 0);
+  const std::string selection =
+      Entry('F', 'O', "link/keep.txt") + Entry('D', 'O', "link/tree") +
+      Entry('D', '*', "absolute/outside") + Entry('F', '*', "link/") +
+      Entry('D', '*', "real/dirlink/") + Entry('F', '*', "real/dirlink/file") +
+      Entry('D', '*', "link/nothing") + Entry('D', 'O', "real/dirlink") +
+      Entry('F', 'O', "filelink") + Entry('D', 'O', "missing/x") + Entry('F', 'O', "real/inner/x");
+  EXPECT_EQ(s.Remove(selection, true), -1);
+  const std::string expected =
+      "\n"
+      "Warning: Unable to delete file: link/keep.txt\n"
+      "Warning: Directory delete error, Directory: link/tree\n"
+      "Warning: Directory delete error, Directory: absolute/outside\n"
+      "Warning: Unable to delete file: link/\n"
+      "Warning: Directory delete error, Directory: real/dirlink/\n"
+      "Warning: Unable to delete file: real/dirlink/file\n"
+      "Warning: Directory delete error, Directory: link/nothing\n"
+      "  Deleted: real/dirlink\n"
+      "  Deleted: filelink\n"
+      "Warning: Directory does not exist, Directory: missing/x\n"
+      "Warning: File does not exist, File: real/inner/x\n" +
+      kFinished;
+  EXPECT_EQ(s.t.out.str(), expected) << Diff(expected, s.t.out.str());
+  EXPECT_EQ(s.root.List("outside"), (std::vector<std::string>{"dir/", "dir/file", "keep.txt",
+                                                               "tree/", "tree/file"}));
+  EXPECT_TRUE(s.Has("link"));
+  EXPECT_FALSE(s.Has("real/dirlink"));
+  EXPECT_FALSE(s.Has("filelink"));
+}
+
+// A line longer than the reader's lines is read in pieces; the first piece
+// of a directory entry "X/sub..." could end just after "X". No piece of it
+// is acted on.
+TEST(RemovalTest, LineCutShortIsNeverActedOn) {
+  Scene s;
+  s.Write("X/sub/file");
+  s.Write("X/other");
+  s.Write("Y/file");
+  const std::string head = Entry('D', 'O', "").substr(0, 80);
+  // The cut falls right after "X": columns 80 to 510 hold 431 characters.
+  const std::string cut_dir = head + "X" + std::string(430, '/') + "sub\n";
+  // A file entry whose second piece reaches column 80 with a path of its own.
+  const std::string second = Entry('F', 'O', "Y").substr(0, 80);
+  const std::string cut_file =
+      Entry('F', 'O', "").substr(0, 80) + std::string(431, 'a') + second + "Y/file\n";
+  EXPECT_EQ(s.Remove(cut_dir + cut_file + Entry('F', 'O', "X/other"), true), -1);
+  const std::string expected =
+      "\n"
+      "Warning: Directory delete error, Directory: X" + std::string(430, '/') + "\n"
+      "Warning: Unable to delete file: " + std::string(431, 'a') + "\n"
+      "Warning: Unable to delete file: Y/file\n"
+      "  Deleted: X/other\n" +
+      kFinished;
+  EXPECT_EQ(s.t.out.str(), expected) << Diff(expected, s.t.out.str());
+  EXPECT_TRUE(s.Has("X/sub/file"));
+  EXPECT_TRUE(s.Has("Y/file"));
+}
+
+// A line that reaches column 80 has a path, empty when its field starts
+// with a blank; a line that ends sooner names nothing.
+TEST(RemovalTest, EmptyPathIsReportedMissingAShortLineIsSkipped) {
+  Scene s;
+  s.Write("a");
+  const std::string selection = Entry('F', 'O', " a") + Entry('D', 'O', " a") +
+                                Entry('F', 'O', "") + Entry('D', 'O', "") +
+                                Entry('F', 'O', "").substr(0, 79) + "\n";
+  EXPECT_EQ(s.Remove(selection, true), -1);
+  const std::string expected =
+      "\n"
+      "Warning: File does not exist, File: \n"
+      "Warning: Directory does not exist, Directory: \n"
+      "Warning: File does not exist, File: \n"
+      "Warning: Directory does not exist, Directory: \n" +
+      kFinished;
+  EXPECT_EQ(s.t.out.str(), expected) << Diff(expected, s.t.out.str());
+  EXPECT_TRUE(s.Has("a"));
+}
+
+// A bind mount of a directory outside, at a directory entry or below one:
+// the remove command would empty it. Runs in a private mount namespace.
+TEST(RemovalTest, MountPointsAreNeverEmptied) {
+  Scene s;
+  s.root.Write("outside/precious", "x");
+  s.root.MakeDir("install/mounted");
+  s.Write("holder/sub/.keep");
+  s.Write("holder/file");
+  s.Write("plain/file");
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipe_ends[0]);
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      _exit(3);
+    const std::string outside = s.root / "outside";
+    if (mount(outside.c_str(), s.In("mounted").c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        mount(outside.c_str(), s.In("holder/sub").c_str(), nullptr, MS_BIND, nullptr) != 0)
+      _exit(3);
+    s.Remove(Entry('D', 'O', "mounted") + Entry('D', 'O', "holder") + Entry('D', 'O', "plain"),
+             true);
+    const std::string report = s.t.out.str();
+    _exit(write(pipe_ends[1], report.data(), report.size()) ==
+                  static_cast<ssize_t>(report.size())
+              ? 0
+              : 4);
+  }
+  close(pipe_ends[1]);
+  std::string report;
+  char buffer[512];
+  for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+    report.append(buffer, static_cast<std::size_t>(n));
+  close(pipe_ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
+    GTEST_SKIP() << "no private mount namespace with bind mounts here";
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(report,
+            "\n"
+            "Warning: Directory delete error, Directory: mounted\n"
+            "Warning: Directory delete error, Directory: holder\n"
+            "  Deleted: plain\n" +
+                kFinished);
+  EXPECT_TRUE(s.root.Exists("outside/precious"));
+  EXPECT_TRUE(s.Has("holder/file"));
 }
 
 TEST(RemovalTest, DirectoryStillThereAfterTheRemoveCommandIsReported) {
