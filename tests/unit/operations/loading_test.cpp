@@ -225,7 +225,7 @@ TEST(LoadingTest, CorruptOrTruncatedCompressedArchiveFailsTheRun) {
 
 TEST(LoadingTest, NamesWithSpecialCharactersReachTheExtractorUnchanged) {
   const std::vector<std::string> names{"semi;colon", "quo'te",   "dol$lar", "star*",
-                                       "-x",         "--",       "-C",      "back\\slash",
+                                       "-x",         "--",       "-C",      "back\\slash", "tab\\tname",
                                        "a\"b",       "tick`id`", "amp&",    "$(false)"};
   for (const bool compressed : {false, true}) {
     Scene s;
@@ -309,6 +309,50 @@ TEST(LoadingTest, NameListTakesEveryNameVerbatim) {
     EXPECT_EQ(s.runner.RunShell(NameListCommand({-1, 0}, s.distribution, "02", list, false)), 0);
   }
   EXPECT_EQ(s.install.List(), (std::vector<std::string>{"*", "-x", "a\\b", "new\nline"}));
+}
+
+// A link in the install directory, made by an earlier volume run or there
+// before, is never written through: the load fails before the command
+// that would, naming the path.
+TEST(LoadingTest, NeverWritesThroughALinkInTheInstallDirectory) {
+  struct Case {
+    std::string what;
+    std::string selection;       // volume 01 brings "link", 02 the rest
+    bool link_there_before;
+    std::string reported;
+  };
+  const Case cases[] = {
+      {"link from an earlier run", Entry("01", "link") + Entry("02", "link/evil.txt"), false,
+       "link/evil.txt: not extracted: link is a symbolic link\n"},
+      {"link there before", Entry("02", "ok") + Entry("02", "link/evil.txt"), true,
+       "link/evil.txt: not extracted: link is a symbolic link\n"},
+      {"deeper, below a covered name", Entry("02", "dir") + Entry("02", "dir/deep/link/x"),
+       true, "dir/deep/link/x: not extracted: dir/deep/link is a symbolic link\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s;
+    s.staging.Write("ok", "ok");
+    s.staging.Write("link/evil.txt", "evil");
+    s.staging.Write("dir/deep/link/x", "evil");
+    s.MakeArchive("02.tar", {"ok", "link/evil.txt", "dir"});
+    // The archive of volume 01 holds "link" as a symbolic link.
+    ScratchDir outside, link_staging;
+    ASSERT_EQ(symlink(outside.path().c_str(), (link_staging / "link").c_str()), 0);
+    ASSERT_EQ(s.runner.RunShell("cd " + ShellQuote(link_staging.path()) + " && /bin/tar cf " +
+                                ShellQuote(s.medium / "01.tar") + " link"),
+              0);
+    if (c.link_there_before) {
+      s.install.MakeDir("dir/deep");
+      ASSERT_EQ(symlink(outside.path().c_str(), (s.install / "link").c_str()), 0);
+      ASSERT_EQ(symlink(outside.path().c_str(), (s.install / "dir/deep/link").c_str()), 0);
+    }
+    s.WriteSelection(c.selection);
+    EXPECT_EQ(s.Load(), 1);
+    EXPECT_EQ(s.t.out.str(), kFailed);
+    EXPECT_EQ(s.t.err.str(), c.reported);
+    EXPECT_EQ(outside.List(), std::vector<std::string>{});
+  }
 }
 
 TEST(LoadingTest, EmptySelectionRunsNothing) {
