@@ -1,10 +1,14 @@
 #include "distribution/discovery.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "dialogue/answer.h"
@@ -39,34 +43,67 @@ struct DirectoryId {
   bool operator==(const DirectoryId&) const = default;
 };
 
+struct DirectoryIdHash {
+  std::size_t operator()(const DirectoryId& id) const {
+    return std::hash<unsigned long long>()(static_cast<unsigned long long>(id.inode) * 1000003u ^
+                                           static_cast<unsigned long long>(id.device));
+  }
+};
+
 // The state of one scan. `NameDir` grows without limit: every product
-// directory found is listed. `on_path` holds the directories being walked,
-// from the mount point down, so that a link back up is not followed.
+// directory found is listed. `visited` holds every directory walked so far,
+// so that each is walked (and listed) once, however many links lead to it.
 struct Walk {
   const std::array<std::string_view, 6>& toc_names;
   std::vector<ProductDirectory> NameDir;
-  std::vector<DirectoryId> on_path;
+  std::unordered_set<DirectoryId, DirectoryIdHash> visited;
 };
 
 // The first of the table-of-contents names that opens for reading in
-// `directory`, or -1.
+// `directory`, or -1. Opening never waits (a FIFO of that name would wait
+// for a writer).
 int ProbeToc(const std::array<std::string_view, 6>& toc_names,
              const std::string& directory) {
   for (std::size_t i = 0; i < toc_names.size(); ++i) {
     std::string path = directory;
     path += '/';
     path += toc_names[i];
-    if (std::FILE* file = std::fopen(path.c_str(), "r")) {
-      std::fclose(file);
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+      close(fd);
       return static_cast<int>(i);
     }
   }
   return -1;
 }
 
-bool IsOnPath(const Walk& walk, const DirectoryId& id) {
-  for (const DirectoryId& walked : walk.on_path)
-    if (walked == id) return true;
+// File systems that show the kernel's state rather than files (proc, sysfs
+// and their kind): endless, self-referring trees that no medium lies on.
+// Their directories are probed but not walked.
+bool IsPseudoFileSystem(int fd) {
+  static constexpr unsigned long kPseudo[] = {
+      0x9fa0,      // proc
+      0x62656572,  // sysfs
+      0x64626720,  // debugfs
+      0x74726163,  // tracefs
+      0x73636673,  // securityfs
+      0x27e0eb,    // cgroup
+      0x63677270,  // cgroup2
+      0xcafe4a11,  // bpf
+      0x6165676c,  // pstore
+      0x62656570,  // configfs
+      0x65735543,  // fusectl
+      0x42494e4d,  // binfmt_misc
+      0x1cd1,      // devpts
+      0x19800202,  // mqueue
+      0x6e736673,  // nsfs
+      0xde5e81e4,  // efivarfs
+      0xf97cff8c,  // selinuxfs
+  };
+  struct statfs info;
+  if (fstatfs(fd, &info) != 0) return false;
+  for (const unsigned long type : kPseudo)
+    if (static_cast<unsigned long>(info.f_type) == type) return true;
   return false;
 }
 
@@ -78,8 +115,8 @@ struct DirCloser {
 
 // Depth first: `directory` is probed and recorded before anything below it;
 // its subdirectories (symbolic links followed) are walked in the order the
-// directory yields them. A directory that cannot be opened stops the whole
-// walk with kWalkFailed.
+// directory yields them, each directory once in the whole walk. A directory
+// that cannot be opened stops the whole walk with kWalkFailed.
 void walk_cd(Walk& walk, const std::string& directory, int& status) {
   status = kWalkDone;
   const int found = ProbeToc(walk.toc_names, directory);
@@ -93,6 +130,7 @@ void walk_cd(Walk& walk, const std::string& directory, int& status) {
     return;
   }
   DirCloser closer{dir};
+  if (IsPseudoFileSystem(dirfd(dir))) return;
   while (const dirent* entry = readdir(dir)) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
       continue;
@@ -101,11 +139,9 @@ void walk_cd(Walk& walk, const std::string& directory, int& status) {
     path += entry->d_name;
     struct stat info;
     if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
-    const DirectoryId id{info.st_dev, info.st_ino};
-    if (IsOnPath(walk, id)) continue;  // a link back up: walked already
-    walk.on_path.push_back(id);
+    // Walked already, by this path or another link.
+    if (!walk.visited.insert({info.st_dev, info.st_ino}).second) continue;
     walk_cd(walk, path, status);
-    walk.on_path.pop_back();
     if (status != kWalkDone) return;
   }
   status = kWalkDone;
@@ -144,7 +180,7 @@ void ScanCD(Console& console, int mode, const std::array<std::string_view, 6>& t
   Walk walk{toc_names, {}, {}};
   struct stat root;
   if (stat(mount_directory.c_str(), &root) == 0)
-    walk.on_path.push_back({root.st_dev, root.st_ino});
+    walk.visited.insert({root.st_dev, root.st_ino});
   int status = kWalkDone;
   walk_cd(walk, mount_directory, status);
   name_variant_index = real_jj;

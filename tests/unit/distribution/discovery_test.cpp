@@ -194,6 +194,45 @@ TEST(ScanCD, FollowsLinksButNeverWalksADirectoryOnItsOwnPathAgain) {
   EXPECT_EQ(scan.index, 1);
 }
 
+// Each directory is walked once in the whole walk, however many links lead
+// to it: a chain of directories each holding two links to the next would
+// otherwise be walked 2^depth times and its product listed as often.
+TEST(ScanCD, LinkLatticeIsWalkedOnceAndEachProductListedOnce) {
+  ScratchDir dir;
+  constexpr int kDepth = 24;
+  for (int level = 0; level <= kDepth; ++level) dir.MakeDir("store/d" + std::to_string(level));
+  dir.Write("store/d6/01.toc", "");
+  dir.Write("store/d" + std::to_string(kDepth) + "/01.TOC", "");
+  dir.MakeDir("cd");
+  fs::create_directory_symlink(dir / "store/d0", dir / "cd/a");
+  fs::create_directory_symlink(dir / "store/d0", dir / "cd/b");
+  for (int level = 0; level < kDepth; ++level) {
+    const std::string here = "store/d" + std::to_string(level);
+    const std::string next = dir / ("store/d" + std::to_string(level + 1));
+    fs::create_directory_symlink(next, dir / (here + "/a"));
+    fs::create_directory_symlink(next, dir / (here + "/b"));
+  }
+  const Scan scan = RunScan(dir / "cd", "2\n");
+  std::size_t rows = 0;
+  for (std::size_t at = scan.out.find(" - "); at != std::string::npos;
+       at = scan.out.find(" - ", at + 1))
+    ++rows;
+  EXPECT_EQ(rows, 2u) << scan.out;
+  EXPECT_EQ(scan.index, 3);
+}
+
+// Kernel file systems are not walked: a mount answer of /proc or /sys ends
+// at once with nothing found.
+TEST(ScanCD, ProcAndSysAreNotWalked) {
+  for (const char* pseudo : {"/proc", "/sys"}) {
+    struct stat info;
+    if (stat(pseudo, &info) != 0) continue;
+    const Scan scan = RunScan(pseudo, "1\n");
+    EXPECT_EQ(scan.result, "") << pseudo;
+    EXPECT_EQ(scan.out, "") << pseudo;
+  }
+}
+
 TEST(ScanCD, NothingFoundPrintsNothingAndReadsNothing) {
   ScratchDir dir;
   dir.Write("cd/a/b/file", "");
