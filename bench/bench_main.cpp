@@ -6,14 +6,17 @@
 //      reads the table of contents once and calls stat on every path;
 //   3. the whole verify dialogue with default answers over that table of
 //      contents against one pass that copies every line;
-//   4. one volume run of 200,000 members: the number of commands against
-//      the fewest that can hold them, and every member extracted;
+//   4. one volume run of 30,000 real members against one tar command
+//      naming them all; 200,000 members recorded through a stand-in for the
+//      extractor: one command, every member once, in order;
 //   5. peak memory of the installer at 100,000 entries.
-// Usage: installer_bench [--quick]  (quick: a tenth of the sizes)
+// Usage: installer_bench [--quick] [--long-runs]  (quick: a tenth of the
+// sizes; long runs: benchmark 4 alone)
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -27,7 +30,6 @@
 #include "medium_generator.h"
 #include "messages/catalogue.h"
 #include "messages/console.h"
-#include "operations/extraction_command.h"
 #include "operations/loading.h"
 #include "system/command_runner.h"
 
@@ -145,72 +147,115 @@ void Dialogue(const fs::path& root, int entries) {
          Median(installer), Median(baseline), 2.0);
 }
 
-// Counts the commands while running them.
-class CountingRunner : public installer::PosixCommandRunner {
- public:
-  int RunShell(const std::string& command) override {
-    ++commands;
-    bytes += command.size();
-    return PosixCommandRunner::RunShell(command);
-  }
-  int commands = 0;
-  std::size_t bytes = 0;
-};
-
+// One volume run of real members, loaded by the whole installer, against
+// one tar command that names them all on its command line.
 void LongVolumeRun(const fs::path& root, int members) {
   const fs::path base = root / "long-run";
   const bench::LoadMedium medium = bench::MakeLoadMedium(base.string(), members, 1, false);
-  // The selection file: every entry of the table of contents but its title
-  // line and module header.
-  const fs::path selection = base / "selection";
-  {
-    std::ifstream toc(fs::path(medium.medium) / "01.toc");
-    std::ofstream out(selection);
-    std::string line;
-    std::getline(toc, line);
-    std::getline(toc, line);
-    while (std::getline(toc, line)) out << line << '\n';
+  std::vector<double> installer, direct;
+  for (int r = 0; r < kRepeats; ++r) {
+    const fs::path target = base / ("inst" + std::to_string(r));
+    const Measured m = Run({INSTALL_BINARY, "-load"}, base.string(),
+                           medium.medium + "\n" + target.string() + "\n\n\n\n\n");
+    if (m.status != 0 || CountFiles(target) != members) {
+      std::fprintf(stderr, "long volume run failed (status %d)\n", m.status);
+      std::exit(1);
+    }
+    installer.push_back(m.seconds);
+    const fs::path baseline = base / ("direct" + std::to_string(r));
+    fs::create_directories(baseline);
+    std::vector<std::string> argv{"/bin/tar", "xf", medium.archives[0], "--"};
+    argv.insert(argv.end(), medium.members[0].begin(), medium.members[0].end());
+    direct.push_back(Run(argv, baseline.string(), "").seconds);
+    fs::remove_all(target);
+    fs::remove_all(baseline);
   }
-  const fs::path target = base / "inst";
-  fs::create_directories(target);
+  Report("one volume run of " + std::to_string(members) + " members vs one tar command",
+         Median(installer), Median(direct), 1.05);
+}
+
+// Stands in for the extractor: records each command and the names it
+// reads from the name list file, which exists only while the command runs.
+class RecordingExtractor : public installer::PosixCommandRunner {
+ public:
+  int RunShell(const std::string& command) override {
+    ++commands;
+    const std::size_t at = command.find(" -T '");
+    if (at == std::string::npos) return 0;
+    const std::size_t start = at + 5;
+    std::ifstream list(command.substr(start, command.find('\'', start) - start),
+                       std::ios::binary);
+    std::string name;
+    while (std::getline(list, name, '\0')) names.push_back(name);
+    return 0;
+  }
+  int commands = 0;
+  std::vector<std::string> names;
+};
+
+// A volume run far too long to extract for real (the extractor compares
+// every member with every name): what reaches the extractor.
+void RecordedVolumeRun(const fs::path& root, int members) {
+  const fs::path base = root / "recorded-run";
+  fs::create_directories(base / "work");
+  std::vector<std::string> expected;
+  {
+    std::ofstream out(base / "selection");
+    for (int i = 0; i < members; ++i) {
+      char path[64];
+      std::snprintf(path, sizeof path, "pkg/d%03d/file%06d", i % 500, i);
+      expected.push_back(path);
+      out << bench::EntryLine(1, 'F', i == 0 ? 'O' : '*', "Package", "02", 1, path);
+    }
+  }
   const fs::path here = fs::current_path();
-  fs::current_path(target);
+  fs::create_directories(base / "inst");
+  fs::current_path(base / "inst");
   installer::Catalogue catalogue;
   catalogue.UseEnglish();
   std::istringstream in;
   std::ostringstream out, err;
   installer::Console console(in, out, err, catalogue);
-  CountingRunner runner;
-  installer::RunTAR(console, runner, medium.medium, selection.string(), base.string(), 0, false);
+  RecordingExtractor extractor;
+  const auto start = std::chrono::steady_clock::now();
+  installer::RunTAR(console, extractor, base.string(), (base / "selection").string(),
+                    (base / "work").string(), 0, false);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   fs::current_path(here);
-  // Each command holds the fixed words once; the rest is the quoted names.
-  std::size_t names = 0;
-  for (const std::string& member : medium.members[0]) names += member.size() + 3;
-  const std::size_t fixed = runner.bytes - names;
-  const std::size_t per_command = fixed / runner.commands;
-  const std::size_t room = installer::kCommandLimit - per_command;
-  const std::size_t fewest = (names + room - 1) / room;
-  const long extracted = CountFiles(target);
-  std::printf("%-58s %8d commands (fewest %zu), %ld of %d members extracted\n",
-              ("one volume run of " + std::to_string(members) + " members").c_str(),
-              runner.commands, fewest, extracted, members);
+  std::printf("%-58s %8d command(s), %s, list left: %s, %.3f s\n",
+              ("one volume run of " + std::to_string(members) + " members, recorded").c_str(),
+              extractor.commands,
+              extractor.names == expected ? "every member once, in order" : "MEMBERS DIFFER",
+              fs::exists(base / "work" / "names") ? "yes" : "no", seconds);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+  bool quick = false, long_runs_only = false;
+  for (int i = 1; i < argc; ++i) {
+    quick = quick || std::strcmp(argv[i], "--quick") == 0;
+    long_runs_only = long_runs_only || std::strcmp(argv[i], "--long-runs") == 0;
+  }
   const int scale = quick ? 10 : 1;
   char pattern[] = "/tmp/installer-benchXXXXXX";
   const fs::path root = mkdtemp(pattern);
   std::printf("%-58s %10s %10s %6s\n", "benchmark", "installer", "baseline", "ratio");
+  if (long_runs_only) {
+    LongVolumeRun(root, 30000 / scale);
+    RecordedVolumeRun(root, 200000 / scale);
+    fs::remove_all(root);
+    return 0;
+  }
   Loading(root, 20000 / scale, false);
   Loading(root, 20000 / scale, true);
   long peak_kib = 0;
   Verification(root, 100000 / scale, &peak_kib);
   Dialogue(root, 25000 / scale);
   Dialogue(root, 100000 / scale);
-  LongVolumeRun(root, 200000 / scale);
+  LongVolumeRun(root, 30000 / scale);
+  RecordedVolumeRun(root, 200000 / scale);
   std::printf("%-58s %8.1f MiB (target <= 16)\n",
               ("peak memory, verify of " + std::to_string(100000 / scale) + " entries").c_str(),
               peak_kib / 1024.0);
