@@ -12,6 +12,7 @@
 #include "authoring/authoring_error.h"
 #include "authoring/pending_medium.h"
 #include "authoring/table_of_contents.h"
+#include "authoring/volume_size.h"
 #include "distribution/medium_names.h"
 
 namespace installer::authoring {
@@ -78,6 +79,7 @@ void WriteMedium(const Manifest& manifest, const std::string& manifest_file,
                     "a compressed medium needs archive volume 02: the installer looks for "
                     "02tar.z, 02tar.Z or 02TAR.Z to tell that the archives are compressed");
   const std::vector<std::string> extra_names = ExtraNames(options);
+  if (options.warnings) WarnOfLargeVolumes(toc, *options.warnings);
 
   PendingMedium medium(output_dir);
   WriteText(medium.PathOf(std::string(kTocNames[options.name_variant])), toc.text);

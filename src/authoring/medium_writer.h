@@ -2,6 +2,7 @@
 // Writes a whole medium: the table of contents under the chosen name, one
 // archive per volume and any further files, all or nothing.
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct MediumOptions {
   // Files copied onto the medium under their own names, such as message
   // translation files.
   std::vector<std::string> extra_files;
+  // Where warnings about the medium go (none when null).
+  std::ostream* warnings = nullptr;
 };
 
 // Writes the medium of `manifest` (read from `manifest_file`) with the

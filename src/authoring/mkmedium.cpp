@@ -27,6 +27,7 @@ int RunMkmedium(const std::vector<std::string>& arguments, std::ostream& out, st
     std::ifstream file(invocation.manifest);
     if (!file) throw SystemError(invocation.manifest, errno);
     const Manifest manifest = ParseManifest(file, invocation.manifest);
+    invocation.options.warnings = &err;
     // The children's own messages must follow ours in order.
     out.flush();
     err.flush();

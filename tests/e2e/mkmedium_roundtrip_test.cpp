@@ -17,7 +17,7 @@ using testing_support::ScratchDir;
 
 // Three modules: the first taken whole by default, its program directory
 // required, one package over two volumes, names that mean something to a
-// shell or to tar; the second not taken by default; the third only a
+// shell or to tar (a backslash sequence that tar would unquote); the second not taken by default; the third only a
 // required line, so it is never asked about.
 const char kManifest[] =
     "# A medium for the round trip.\n"
@@ -25,7 +25,7 @@ const char kManifest[] =
     "module Programs [all]\n"
     "  required \"Program directory\" 02: bin\n"
     "  optional \"Tool\" 02: bin/tool bin/tool.cfg\n"
-    "  optional \"Odd names\" 02: bin/-rf \"bin/it's\" bin/a;b bin/$HOME\n"
+    "  optional \"Odd names\" 02: bin/-rf \"bin/it's\" bin/a;b bin/$HOME bin/tab\\tname\n"
     "  optional \"Library\" 03: lib/big.dat\n"
     "  optional \"Library\" 02: lib/index\n"
     "module Extras [none]\n"
@@ -37,7 +37,7 @@ const char kManifest[] =
 // directories above them.
 const std::vector<std::string> kLoaded = {
     "README",   "bin/",         "bin/$HOME",     "bin/-rf",  "bin/a;b",
-    "bin/it's", "bin/tool",     "bin/tool.cfg",  "lib/",     "lib/big.dat",
+    "bin/it's", "bin/tab\\tname", "bin/tool",  "bin/tool.cfg", "lib/", "lib/big.dat",
     "lib/index"};
 // What removal leaves: required entries, and directories no entry names.
 const std::vector<std::string> kAfterRemoval = {"README", "bin/", "lib/"};
