@@ -1,7 +1,8 @@
 // The extraction commands of loading: whatever the distribution directory,
 // the archive volumes and the member texts of the selection file hold, the
 // extractor receives the archive path and every member name as one word
-// each, unchanged, after "--".
+// each, unchanged, after "--no-unquote --" (or, for a long run, in the
+// name list file).
 //
 // Input: two option bytes, the distribution directory up to the first
 // newline, then the selection file.
@@ -10,7 +11,7 @@
 //           compressed medium (a directory whose name holds quotes, blanks
 //           and '$') instead of the fuzzed directory
 //   byte 1: bit 0 the list flag; bits 1-7 a small command limit for the
-//           direct ExtractionCommands calls
+//           direct ExtractionCommand calls
 #include <sys/stat.h>
 
 #include <cstddef>
@@ -82,16 +83,19 @@ std::vector<std::string> MembersOf(const std::string& command, const ArchiveNami
   if (naming.probe_index < 0) {
     const std::optional<std::vector<std::string>> words = fuzzing::ReadWords(command);
     Require(words.has_value(), "a plain command is words of quoted data and fixed text");
-    Require(words->size() >= 4, "a plain command has the program, option, archive, --");
+    Require(words->size() >= 5,
+            "a plain command has the program, option, archive, --no-unquote, --");
     Require((*words)[0] == "/bin/tar", "the extractor is /bin/tar");
     Require((*words)[1] == OptionWord(list), "the option word follows the list flag");
     Require((*words)[2] == archive, "the archive path reaches the extractor unchanged");
-    Require((*words)[3] == "--", "member names follow --");
-    return {words->begin() + 4, words->end()};
+    Require((*words)[3] == "--no-unquote", "names are not unquoted");
+    Require((*words)[4] == "--", "member names follow --");
+    return {words->begin() + 5, words->end()};
   }
   // The compressed form: gunzip reads the archive, tar the pipe.
   const std::string head = "exec 4>&1; s=$( { { gunzip -c < ";
-  const std::string middle = "; echo $? >&3; } | /bin/tar " + OptionWord(list) + " - --";
+  const std::string middle =
+      "; echo $? >&3; } | /bin/tar " + OptionWord(list) + " - --no-unquote --";
   const std::string tail = " >&4; } 3>&1 ) && [ \"$s\" = 0 ]";
   Require(command.starts_with(head), "a compressed command starts with gunzip");
   std::size_t at = head.size();
@@ -119,7 +123,8 @@ void CheckThroughShell(const std::string& command, const std::string& archive,
   const std::string program = "/bin/tar ";
   fuzzing::Require(command.starts_with(program), "a plain command runs /bin/tar");
   const std::string script = "printf '%s\\0' " + command.substr(program.size());
-  std::string expected = OptionWord(list) + '\0' + archive + '\0' + "--" + '\0';
+  std::string expected =
+      OptionWord(list) + '\0' + archive + '\0' + "--no-unquote" + '\0' + "--" + '\0';
   for (const std::string& member : members) expected += member + '\0';
   const std::optional<std::string> printed = fuzzing::RunShell(script);
   fuzzing::Require(printed.has_value(), "/bin/sh runs the command");
@@ -131,8 +136,20 @@ class RecordingRunner : public installer::CommandRunner {
  public:
   int RunShell(const std::string& command) override {
     commands.push_back(command);
+    // A name list exists only while its command runs: keep what it holds.
+    lists.emplace_back();
+    const std::string marker = " -T '";
+    const std::size_t at = command.find(marker);
+    if (at != std::string::npos) {
+      const std::size_t start = at + marker.size();
+      const std::string list = fuzzing::ReadFile(command.substr(start, command.find('\'', start) - start));
+      std::size_t from = 0;
+      for (std::size_t end; (end = list.find('\0', from)) != std::string::npos; from = end + 1)
+        lists.back().push_back(list.substr(from, end - from));
+    }
     return 0;
   }
+  std::vector<std::vector<std::string>> lists;
   int RunProgram(const std::vector<std::string>&) override { return 0; }
   int RunProgramIn(int, const std::vector<std::string>&) override { return 0; }
   std::vector<std::string> commands;
@@ -177,29 +194,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   else
     naming.probe_index = naming_choice - 6;
 
-  // Direct: every volume run, split under a small limit.
+  // Direct: every volume run, refused under a small limit only when its
+  // text is longer.
   for (const Run& run : runs) {
     const std::string archive = ArchivePath(naming, directory, run.volume);
-    const auto commands = installer::ExtractionCommands(
+    const std::optional<std::string> full = installer::ExtractionCommand(
+        naming, directory, run.volume, run.members.names(), list, std::string::npos);
+    Require(full.has_value(), "without a limit every run gets its command");
+    const std::optional<std::string> limited = installer::ExtractionCommand(
         naming, directory, run.volume, run.members.names(), list, small_limit);
-    if (!commands) {
-      bool one_too_long = false;
-      for (const std::string& name : run.members.names())
-        one_too_long = one_too_long || !installer::ExtractionCommands(
-                                           naming, directory, run.volume, {name}, list,
-                                           small_limit);
-      Require(one_too_long, "commands are refused only for a name that fits in none");
-      continue;
-    }
-    std::vector<std::string> members;
-    for (const std::string& command : *commands) {
-      Require(command.size() <= small_limit, "no command outgrows its limit");
-      const std::vector<std::string> words = MembersOf(command, naming, archive, list);
-      Require(!words.empty(), "no command extracts the whole archive");
-      members.insert(members.end(), words.begin(), words.end());
-    }
-    Require(members == run.members.names(),
-            "the commands of a run name its members, in order, each once");
+    Require(limited.has_value() == (full->size() <= small_limit),
+            "a command is refused exactly when its text outgrows the limit");
+    Require(MembersOf(*full, naming, archive, list) == run.members.names(),
+            "the command of a run names its members, in order, each once");
   }
 
   // Through loading: the commands it runs, one per volume run with members.
@@ -209,8 +216,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzing::Terminal terminal;
   RecordingRunner runner;
   try {
-    installer::RunTAR(terminal.console, runner, directory, pak, naming.name_variant_index,
-                      list);
+    installer::RunTAR(terminal.console, runner, directory, pak, fuzzing::ScratchDirectory(),
+                      naming.name_variant_index, list);
   } catch (const installer::ExitRequest&) {
     Require(false, "loading ends normally when every command succeeds");
   }
@@ -219,8 +226,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const Run& run : runs) {
     if (run.members.empty()) continue;
     Require(next < runner.commands.size(), "every run with members gets a command");
+    const std::vector<std::string>& listed = runner.lists[next];
     const std::string& command = runner.commands[next++];
     const std::string archive = ArchivePath(detected, directory, run.volume);
+    if (command.find(" -T '") != std::string::npos) {
+      Require(listed == run.members.names(), "the name list holds the members of the run");
+      continue;
+    }
     Require(MembersOf(command, detected, archive, list) == run.members.names(),
             "loading names the members of each run");
     // One real interpreter run per input keeps the pace up.
