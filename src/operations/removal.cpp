@@ -128,13 +128,13 @@ void RunREM(Console& console, CommandRunner& runner, const std::string& selectio
     exite(1);
   }
   std::string line;
-  // Every piece of a line too long for the reader is an entry cut short:
-  // its path may be a fragment (a directory entry "X/sub" cut after "X"),
-  // so it is never acted on.
-  bool continues_cut_line = false;
   while (reader.Next(line)) {
-    const bool cut = continues_cut_line || IsCut(line);
-    continues_cut_line = IsCut(line);
+    // A piece of a line too long for the reader is an entry cut short: its
+    // path may be a fragment (a directory entry "X/sub" cut after "X"), so
+    // it is never acted on. The rest of the line is read as a further
+    // entry: in the selection file it is the next entry line, since the
+    // selection copied the cut piece without a newline of its own.
+    const bool cut = IsCut(line);
     if (toc::PackageFlag(line) == 'R') continue;  // required software stays
     // A line that ends before column 80 names nothing to remove. One that
     // reaches it has a path, empty when the field starts with a blank: such

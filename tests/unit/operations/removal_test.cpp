@@ -191,8 +191,8 @@ TEST(RemovalTest, LinksAreNeverFollowedOutOfTheInstallDirectory) {
 }
 
 // A line longer than the reader's lines is read in pieces; the first piece
-// of a directory entry "X/sub..." could end just after "X". No piece of it
-// is acted on.
+// of a directory entry "X/sub..." could end just after "X". It is never
+// acted on; the rest is read as a further entry, with whatever it holds.
 TEST(RemovalTest, LineCutShortIsNeverActedOn) {
   Scene s;
   s.Write("X/sub/file");
@@ -201,7 +201,8 @@ TEST(RemovalTest, LineCutShortIsNeverActedOn) {
   const std::string head = Entry('D', 'O', "").substr(0, 80);
   // The cut falls right after "X": columns 80 to 510 hold 431 characters.
   const std::string cut_dir = head + "X" + std::string(430, '/') + "sub\n";
-  // A file entry whose second piece reaches column 80 with a path of its own.
+  // A file entry whose second piece is an entry line of its own, as in a
+  // selection file where the cut piece was copied without a newline.
   const std::string second = Entry('F', 'O', "Y").substr(0, 80);
   const std::string cut_file =
       Entry('F', 'O', "").substr(0, 80) + std::string(431, 'a') + second + "Y/file\n";
@@ -210,12 +211,12 @@ TEST(RemovalTest, LineCutShortIsNeverActedOn) {
       "\n"
       "Warning: Directory delete error, Directory: X" + std::string(430, '/') + "\n"
       "Warning: Unable to delete file: " + std::string(431, 'a') + "\n"
-      "Warning: Unable to delete file: Y/file\n"
+      "  Deleted: Y/file\n"
       "  Deleted: X/other\n" +
       kFinished;
   EXPECT_EQ(s.t.out.str(), expected) << Diff(expected, s.t.out.str());
   EXPECT_TRUE(s.Has("X/sub/file"));
-  EXPECT_TRUE(s.Has("Y/file"));
+  EXPECT_FALSE(s.Has("Y/file"));
 }
 
 // A line that reaches column 80 has a path, empty when its field starts
