@@ -69,6 +69,7 @@ std::optional<std::string> ExtractionCommand(const ArchiveNaming& naming,
   const CommandFrame frame =
       FrameFor(naming, ArchiveWord(naming, distribution_directory, volume), list);
   std::string command = frame.head + " --no-unquote --";
+  if (command.size() + frame.tail.size() > limit) return std::nullopt;
   for (const std::string& member : members) {
     command += ' ';
     command += ShellQuote(member);
