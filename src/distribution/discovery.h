@@ -11,8 +11,10 @@ namespace installer {
 
 class Console;
 
-// Walks `mount_directory` depth first, lists the product directories found
-// and asks for the product number. On return `result` holds the chosen
+// Walks `mount_directory` depth first (symbolic links followed, each
+// directory once however many links lead to it, kernel file systems such as
+// proc and sysfs not walked), lists the product directories found and asks
+// for the product number. On return `result` holds the chosen
 // directory's path (and `name_variant_index` the index of its table of
 // contents), "^" when the user stepped back, or the empty text when nothing
 // was found or the walk failed. A confirmed quit ends the run (exite(0)).
