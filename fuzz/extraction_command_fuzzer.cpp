@@ -29,6 +29,7 @@
 #include "operations/extraction_command.h"
 #include "operations/loading.h"
 #include "operations/member_names.h"
+#include "doubles/recording_runner.h"
 #include "shell_words.h"
 #include "system/command_runner.h"
 
@@ -131,29 +132,7 @@ void CheckThroughShell(const std::string& command, const std::string& archive,
   fuzzing::Require(*printed == expected, "/bin/sh hands each word on unchanged");
 }
 
-// Records the commands loading hands the interpreter.
-class RecordingRunner : public installer::CommandRunner {
- public:
-  int RunShell(const std::string& command) override {
-    commands.push_back(command);
-    // A name list exists only while its command runs: keep what it holds.
-    lists.emplace_back();
-    const std::string marker = " -T '";
-    const std::size_t at = command.find(marker);
-    if (at != std::string::npos) {
-      const std::size_t start = at + marker.size();
-      const std::string list = fuzzing::ReadFile(command.substr(start, command.find('\'', start) - start));
-      std::size_t from = 0;
-      for (std::size_t end; (end = list.find('\0', from)) != std::string::npos; from = end + 1)
-        lists.back().push_back(list.substr(from, end - from));
-    }
-    return 0;
-  }
-  std::vector<std::vector<std::string>> lists;
-  int RunProgram(const std::vector<std::string>&) override { return 0; }
-  int RunProgramIn(int, const std::vector<std::string>&) override { return 0; }
-  std::vector<std::string> commands;
-};
+using testing_support::RecordingRunner;
 
 // A compressed medium whose directory name needs quoting: one per probe.
 std::string PreparedMedium(int probe_index) {
@@ -225,9 +204,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int shell_runs = 0;
   for (const Run& run : runs) {
     if (run.members.empty()) continue;
-    Require(next < runner.commands.size(), "every run with members gets a command");
-    const std::vector<std::string>& listed = runner.lists[next];
-    const std::string& command = runner.commands[next++];
+    Require(next < runner.shell_commands.size(), "every run with members gets a command");
+    const std::vector<std::string>& listed = runner.name_lists[next];
+    const std::string& command = runner.shell_commands[next++];
     const std::string archive = ArchivePath(detected, directory, run.volume);
     if (command.find(" -T '") != std::string::npos) {
       Require(listed == run.members.names(), "the name list holds the members of the run");
@@ -239,6 +218,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (detected.probe_index < 0 && shell_runs++ < 1)
       CheckThroughShell(command, archive, run.members.names(), list);
   }
-  Require(next == runner.commands.size(), "no command beyond the volume runs");
+  Require(next == runner.shell_commands.size(), "no command beyond the volume runs");
   return 0;
 }
