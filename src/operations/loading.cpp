@@ -4,6 +4,7 @@
 #include "distribution/line_reader.h"
 #include "distribution/toc_entry.h"
 #include "messages/console.h"
+#include "operations/archive_checksum.h"
 #include "operations/extraction_command.h"
 #include "operations/held_signal.h"
 #include "operations/member_names.h"
@@ -43,10 +44,11 @@ void AddEntry(VolumeRun& run, std::string_view line) {
 // without member names would extract the whole archive.
 void Extract(Console& console, CommandRunner& runner, const ArchiveNaming& naming,
              const std::string& distribution_directory, const VolumeRun& run,
-             bool list) {
+             bool list, ArchiveChecksums& checksums) {
   const std::optional<std::vector<std::string>> commands = ExtractionCommands(
       naming, distribution_directory, run.volume, run.members.names(), list);
   if (!commands) FailLoading(console);
+  if (!commands->empty() && !checksums.Check(run.volume)) FailLoading(console);
   for (const std::string& command : *commands) {
     console.Flush();
     if (runner.RunShell(command) != 0) FailLoading(console);
@@ -67,6 +69,7 @@ void RunTAR(Console& console, CommandRunner& runner,
   }
   const ArchiveNaming naming =
       DetectArchiveNaming(distribution_directory, name_variant_index);
+  ArchiveChecksums checksums(console, runner, naming, distribution_directory);
 
   std::string line;
   if (!reader.Next(line)) return;
@@ -74,12 +77,12 @@ void RunTAR(Console& console, CommandRunner& runner,
   AddEntry(run, line);
   while (reader.Next(line)) {
     if (VolumeOf(line) != run.volume) {
-      Extract(console, runner, naming, distribution_directory, run, list);
+      Extract(console, runner, naming, distribution_directory, run, list, checksums);
       run = VolumeRun{VolumeOf(line), {}};
     }
     AddEntry(run, line);
   }
-  Extract(console, runner, naming, distribution_directory, run, list);
+  Extract(console, runner, naming, distribution_directory, run, list, checksums);
   reader.Close();
   console << '\n';
   console.nprintf(kLoadingFinished);

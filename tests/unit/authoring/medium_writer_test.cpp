@@ -156,7 +156,7 @@ TEST_F(MediumWriterTest, AddsFurtherFilesBesideTheTableOfContents) {
   options.extra_files = {dir / "bad/02.tar"};
   EXPECT_EQ(Write("title T\nmodule M [all]\noptional \"A\" 02: a\n", options),
             "mkmedium: " + (dir / "bad/02.tar") +
-                " would take the name of a table of contents or an archive");
+                " would take the name of a table of contents, a checksum list or an archive");
 }
 
 // Every refusal leaves the output directory as it was and nothing beside

@@ -1,0 +1,121 @@
+#include "checking/installed_tree.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace installer::checking {
+
+namespace {
+
+const char* TypeName(mode_t type) {
+  switch (type) {
+    case S_IFREG: return "a regular file";
+    case S_IFDIR: return "a directory";
+    case S_IFLNK: return "a symbolic link";
+    case S_IFCHR: return "a character device";
+    case S_IFBLK: return "a block device";
+    case S_IFIFO: return "a FIFO";
+    case S_IFSOCK: return "a socket";
+    default: return "a file of unknown type";
+  }
+}
+
+// Reads up to `size` bytes, short only at the end of the file.
+long ReadFully(int fd, char* buffer, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::read(fd, buffer + done, size - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<long>(done);
+}
+
+}  // namespace
+
+bool InstalledTree::SameContents(const std::string& path, MemberData& data) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  static std::vector<char> wanted(1 << 16), found(1 << 16);
+  bool same = true;
+  for (;;) {
+    const long want = data.Read(wanted.data(), wanted.size());
+    if (want < 0) {
+      same = false;
+      break;
+    }
+    const long got = ReadFully(fd, found.data(), static_cast<std::size_t>(want == 0 ? 1 : want));
+    if (want == 0) {
+      same = got == 0;
+      break;
+    }
+    if (got != want || std::memcmp(wanted.data(), found.data(), static_cast<std::size_t>(want)) != 0) {
+      same = false;
+      break;
+    }
+  }
+  ::close(fd);
+  return same;
+}
+
+void InstalledTree::Compare(const Member& member, MemberData& data,
+                            std::optional<std::uint64_t> toc_size, const std::string& toc_line,
+                            const std::string& archive) {
+  const std::string path = directory_ + "/" + member.name;
+  ++compared_;
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      ++absent_;
+      if (absent_is_problem_) report_.Problem(path, "absent");
+    } else {
+      ++differing_;
+      report_.Problem(path, std::string("cannot be examined: ") + std::strerror(errno));
+    }
+    return;
+  }
+  const mode_t installed = status.st_mode & S_IFMT;
+  // A hard link is installed as a regular file.
+  const mode_t expected = member.type == 0 ? S_IFREG : member.type;
+  std::string why;
+  if (installed != expected) {
+    why = std::string(TypeName(installed)) + ", the medium has " + TypeName(expected) + " (" +
+          archive + ")";
+  } else if (expected == S_IFLNK) {
+    std::vector<char> target(static_cast<std::size_t>(status.st_size) + 2);
+    const ssize_t got = ::readlink(path.c_str(), target.data(), target.size());
+    const std::string found = got < 0 ? "" : std::string(target.data(), static_cast<std::size_t>(got));
+    if (found != member.symlink)
+      why = "a symbolic link to " + found + ", the medium's points to " + member.symlink;
+  } else if (expected == S_IFREG) {
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    if (toc_size && size != *toc_size) {
+      why = std::to_string(size) + " bytes, the table of contents says " +
+            std::to_string(*toc_size) + " (" + toc_line + ")";
+    } else if (member.type == S_IFREG && size != static_cast<std::uint64_t>(member.size)) {
+      why = std::to_string(size) + " bytes, the member in " + archive + " has " +
+            std::to_string(member.size);
+    } else if (member.type == S_IFREG && !SameContents(path, data)) {
+      why = "contents differ from the member in " + archive;
+    } else if (member.type == 0) {
+      // A hard link: the same file as the path it links to.
+      struct stat linked {};
+      const std::string target = directory_ + "/" + member.hardlink;
+      if (::lstat(target.c_str(), &linked) != 0 || linked.st_ino != status.st_ino ||
+          linked.st_dev != status.st_dev)
+        why = "not the same file as " + target + ", as the hard link in " + archive + " makes it";
+    }
+  }
+  if (why.empty()) return;
+  ++differing_;
+  report_.Problem(path, why);
+}
+
+}  // namespace installer::checking

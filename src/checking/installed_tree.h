@@ -1,0 +1,44 @@
+#pragma once
+// An installed tree compared with the medium member by member, as rpm -V
+// compares a package: type, size, contents, link target.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "checking/archive_scan.h"
+#include "checking/report.h"
+
+namespace installer::checking {
+
+class InstalledTree {
+ public:
+  // Absent paths are counted apart, and reported as problems only when
+  // `absent_is_problem`.
+  InstalledTree(const std::string& install_dir, bool absent_is_problem, Report& report)
+      : directory_(install_dir), absent_is_problem_(absent_is_problem), report_(report) {}
+
+  // Compares the installed path of `member` (of `archive`) with it, reading
+  // the member's data from `data`. `toc_size` is the size the table of
+  // contents gives the path, named by `toc_line` ("FILE:LINE").
+  void Compare(const Member& member, MemberData& data, std::optional<std::uint64_t> toc_size,
+               const std::string& toc_line, const std::string& archive);
+
+  std::size_t compared() const { return compared_; }
+  std::size_t absent() const { return absent_; }
+  std::size_t differing() const { return differing_; }
+
+ private:
+  // Whether the regular file at `path` holds exactly the member's data.
+  bool SameContents(const std::string& path, MemberData& data);
+
+  std::string directory_;
+  bool absent_is_problem_;
+  Report& report_;
+  std::size_t compared_ = 0;
+  std::size_t absent_ = 0;
+  std::size_t differing_ = 0;
+};
+
+}  // namespace installer::checking
