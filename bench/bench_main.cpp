@@ -8,7 +8,9 @@
 //      contents against one pass that copies every line;
 //   4. one volume run of 200,000 members: the number of commands against
 //      the fewest that can hold them, and every member extracted;
-//   5. peak memory of the installer at 100,000 entries.
+//   5. peak memory of the installer at 100,000 entries;
+//   6. loading with the medium's checksum list against without it, and
+//      checkmedium --installed against reading archives and files once.
 // Usage: installer_bench [--quick]  (quick: a tenth of the sizes)
 
 #include <unistd.h>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "integrity_bench.h"
 #include "medium_generator.h"
 #include "messages/catalogue.h"
 #include "messages/console.h"
@@ -206,6 +209,8 @@ int main(int argc, char** argv) {
   std::printf("%-58s %10s %10s %6s\n", "benchmark", "installer", "baseline", "ratio");
   Loading(root, 20000 / scale, false);
   Loading(root, 20000 / scale, true);
+  bench::LoadingWithChecksumList(root, 20000 / scale);
+  bench::CheckInstalledTree(root, 20000 / scale);
   long peak_kib = 0;
   Verification(root, 100000 / scale, &peak_kib);
   Dialogue(root, 25000 / scale);

@@ -254,12 +254,13 @@ std::optional<std::vector<CheckedEntry>> CheckTableOfContents(const std::string&
                                   "belongs to no module the installer asks about");
       continue;
     }
+    modules[module].push_back(&pieces[i]);
     if (line.size() > 2 && IsDigit(line[2])) {
       report.Problem(where, "a module number of three digits: at most 99 modules; the "
                             "installer reads it as module " +
                                 std::string(line.substr(0, 2)));
+      continue;
     }
-    modules[module].push_back(&pieces[i]);
     if (toc::IsModuleHeader(line)) continue;
     CheckedEntry entry;
     entry.line = pieces[i].line;
