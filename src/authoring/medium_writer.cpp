@@ -58,7 +58,9 @@ std::vector<std::string> ExtraNames(const MediumOptions& options) {
     if (!S_ISREG(info.st_mode)) throw ToolError(extra + " is not a regular file");
     const std::string name = fs::path(extra).filename().string();
     if (IsMediumFileName(name))
-      throw ToolError(extra + " would take the name of a table of contents, a checksum list or an archive");
+      throw ToolError(extra +
+                      " would take the name of a table of contents, a checksum list or an "
+                      "archive");
     if (std::find(names.begin(), names.end(), name) != names.end())
       throw ToolError("two files to add are named " + name);
     names.push_back(name);

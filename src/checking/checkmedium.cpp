@@ -111,6 +111,9 @@ class MediumChecker {
       return kCannotCheck;
     }
     ReadList(variant);
+    if (ListRead() && list_.list.Find(std::string(kTocNames[variant])).result ==
+                          ChecksumList::Lookup::Result::kNotNamed)
+      report_.Warning(toc_, "the checksum list " + list_path_ + " does not name it");
     std::optional<InstalledTree> installed;
     if (!options_.install_dir.empty())
       installed.emplace(options_.install_dir, options_.absent_is_problem, report_);

@@ -40,34 +40,26 @@ long ReadFully(int fd, char* buffer, std::size_t size) {
 
 }  // namespace
 
-bool InstalledTree::SameContents(const std::string& path, MemberData& data) {
+bool InstalledTree::SameContents(const std::string& path, MemberData& data, std::int64_t size) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   static std::vector<char> wanted(1 << 16), found(1 << 16);
   bool same = true;
-  for (;;) {
+  // The sizes agree: the file's end need not be read to be found.
+  for (std::int64_t left = size; left > 0 && same;) {
     const long want = data.Read(wanted.data(), wanted.size());
-    if (want < 0) {
-      same = false;
-      break;
-    }
-    const long got = ReadFully(fd, found.data(), static_cast<std::size_t>(want == 0 ? 1 : want));
-    if (want == 0) {
-      same = got == 0;
-      break;
-    }
-    if (got != want || std::memcmp(wanted.data(), found.data(), static_cast<std::size_t>(want)) != 0) {
-      same = false;
-      break;
-    }
+    same = want > 0 && want <= left &&
+           ReadFully(fd, found.data(), static_cast<std::size_t>(want)) == want &&
+           std::memcmp(wanted.data(), found.data(), static_cast<std::size_t>(want)) == 0;
+    left -= want;
   }
   ::close(fd);
   return same;
 }
 
 void InstalledTree::Compare(const Member& member, MemberData& data,
-                            std::optional<std::uint64_t> toc_size, const std::string& toc_line,
-                            const std::string& archive) {
+                            std::optional<std::uint64_t> toc_size, const std::string& toc,
+                            std::size_t toc_line, const std::string& archive) {
   const std::string path = directory_ + "/" + member.name;
   ++compared_;
   struct stat status {};
@@ -98,11 +90,11 @@ void InstalledTree::Compare(const Member& member, MemberData& data,
     const auto size = static_cast<std::uint64_t>(status.st_size);
     if (toc_size && size != *toc_size) {
       why = std::to_string(size) + " bytes, the table of contents says " +
-            std::to_string(*toc_size) + " (" + toc_line + ")";
+            std::to_string(*toc_size) + " (" + At(toc, toc_line) + ")";
     } else if (member.type == S_IFREG && size != static_cast<std::uint64_t>(member.size)) {
       why = std::to_string(size) + " bytes, the member in " + archive + " has " +
             std::to_string(member.size);
-    } else if (member.type == S_IFREG && !SameContents(path, data)) {
+    } else if (member.type == S_IFREG && !SameContents(path, data, member.size)) {
       why = "contents differ from the member in " + archive;
     } else if (member.type == 0) {
       // A hard link: the same file as the path it links to.

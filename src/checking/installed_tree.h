@@ -21,17 +21,18 @@ class InstalledTree {
 
   // Compares the installed path of `member` (of `archive`) with it, reading
   // the member's data from `data`. `toc_size` is the size the table of
-  // contents gives the path, named by `toc_line` ("FILE:LINE").
+  // contents gives the path on line `toc_line` of `toc`.
   void Compare(const Member& member, MemberData& data, std::optional<std::uint64_t> toc_size,
-               const std::string& toc_line, const std::string& archive);
+               const std::string& toc, std::size_t toc_line, const std::string& archive);
 
   std::size_t compared() const { return compared_; }
   std::size_t absent() const { return absent_; }
   std::size_t differing() const { return differing_; }
 
  private:
-  // Whether the regular file at `path` holds exactly the member's data.
-  bool SameContents(const std::string& path, MemberData& data);
+  // Whether the regular file at `path` holds exactly the member's `size`
+  // bytes of data.
+  bool SameContents(const std::string& path, MemberData& data, std::int64_t size);
 
   std::string directory_;
   bool absent_is_problem_;

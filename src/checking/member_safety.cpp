@@ -49,29 +49,30 @@ bool LeavesInstallDirectory(const std::string& name, const std::string& target) 
 }
 
 void MemberSafety::Check(const Member& member) {
-  const std::string where = archive_ + ": member " + member.name;
+  // Most members are harmless: the place is named only for a warning.
+  const auto warn = [&](const std::string& message) {
+    report_.Warning(archive_ + ": member " + member.name, message);
+  };
   if (!member.name.empty() && member.name.front() == '/')
-    report_.Warning(where, "an absolute name");
+    warn("an absolute name");
   else if (HasDotDot(member.name))
-    report_.Warning(where, "a name with a '..' component");
+    warn("a name with a '..' component");
   switch (member.type) {
     case S_IFCHR:
-    case S_IFBLK: report_.Warning(where, "a device node"); break;
-    case S_IFIFO: report_.Warning(where, "a FIFO"); break;
-    case S_IFSOCK: report_.Warning(where, "a socket"); break;
+    case S_IFBLK: warn("a device node"); break;
+    case S_IFIFO: warn("a FIFO"); break;
+    case S_IFSOCK: warn("a socket"); break;
     case S_IFLNK:
       if (LeavesInstallDirectory(member.name, member.symlink))
-        report_.Warning(where, "a symbolic link to " + member.symlink +
-                                   ", which leads out of the install directory");
+        warn("a symbolic link to " + member.symlink + ", which leads out of the install directory");
       break;
     default: break;
   }
-  if (member.type == 0 && !member.hardlink.empty() && (member.hardlink.front() == '/' || HasDotDot(member.hardlink)))
-    report_.Warning(where, "a hard link to " + member.hardlink +
-                               ", which lies out of the install directory");
+  if (member.type == 0 && !member.hardlink.empty() &&
+      (member.hardlink.front() == '/' || HasDotDot(member.hardlink)))
+    warn("a hard link to " + member.hardlink + ", which lies out of the install directory");
   if (member.type != S_IFLNK && (member.permissions & (S_ISUID | S_ISGID)) != 0)
-    report_.Warning(where, (member.permissions & S_ISUID) != 0 ? "set-user-ID"
-                                                                : "set-group-ID");
+    warn((member.permissions & S_ISUID) != 0 ? "set-user-ID" : "set-group-ID");
   if (member.uid != 0 || member.gid != 0) {
     if (foreign_owners_++ == 0)
       first_foreign_ = member.name + " (" + std::to_string(member.uid) + ":" +

@@ -18,8 +18,15 @@ namespace {
 // One line as the installer reads it: a physical line, or a piece of one
 // longer than the installer's line buffer.
 struct Piece {
-  std::string text;   // newline included when it has one
-  std::size_t line;   // physical line number
+  std::string_view text;  // newline included when it has one
+  std::size_t line;       // physical line number
+};
+
+// Where a finding lies: "FILE:LINE", made only when there is a finding.
+struct Place {
+  const std::string& file;
+  std::size_t line;
+  std::string str() const { return At(file, line); }
 };
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -66,7 +73,7 @@ std::vector<Piece> Pieces(const std::string& text, const std::string& name, Repo
                          " characters with its newline: the installer reads it as " +
                          std::to_string((line.size() + kLineMax - 1) / kLineMax) + " lines");
     for (std::size_t at = 0; at < line.size(); at += kLineMax)
-      pieces.push_back(Piece{std::string(line.substr(at, kLineMax)), number});
+      pieces.push_back(Piece{line.substr(at, kLineMax), number});
     start = end;
   }
   return pieces;
@@ -82,7 +89,7 @@ int ModuleOf(std::string_view line) {
 // The size field as the space estimate reads it: blanks skipped, digits
 // up to the first other character. Empty when it holds no number or the
 // number does not end before the path.
-std::optional<std::uint64_t> SizeOf(std::string_view line, const std::string& where,
+std::optional<std::uint64_t> SizeOf(std::string_view line, const Place& where,
                                      Report& report) {
   std::size_t i = toc::kSizeColumn;
   while (i < line.size() && line[i] == ' ') ++i;
@@ -90,11 +97,11 @@ std::optional<std::uint64_t> SizeOf(std::string_view line, const std::string& wh
   std::uint64_t size = 0;
   while (i < line.size() && IsDigit(line[i])) size = size * 10 + (line[i++] - '0');
   if (i == first || first >= toc::kPathColumn) {
-    report.Problem(where, "the size field (columns 68-79) holds no number");
+    report.Problem(where.str(), "the size field (columns 68-79) holds no number");
     return std::nullopt;
   }
   if (i > toc::kPathColumn) {
-    report.Problem(where, "the size does not end before column 80: the installer reads " +
+    report.Problem(where.str(), "the size does not end before column 80: the installer reads " +
                               std::string(line.substr(first, i - first)) +
                               ", the path's first digits included");
     return std::nullopt;
@@ -113,55 +120,55 @@ bool HasDotDot(std::string_view path) {
 }
 
 // The path field: one word from column 80, as every reader takes it.
-void CheckPath(std::string_view line, char flag, const std::string& where, Report& report) {
+void CheckPath(std::string_view line, char flag, const Place& where, Report& report) {
   const std::string_view text = toc::MemberText(line);
   const std::size_t last = text.find_last_not_of(" \t");
   if (last == std::string_view::npos) {
-    report.Problem(where, "no path at column 80");
+    report.Problem(where.str(), "no path at column 80");
     return;
   }
   const std::string_view used = text.substr(0, last + 1);
   if (used.find_first_of(" \t") != std::string_view::npos) {
     if (used.front() == ' ' || used.front() == '\t')
-      report.Problem(where, "the path does not start at column 80: verification and removal "
+      report.Problem(where.str(), "the path does not start at column 80: verification and removal "
                             "read an empty path");
     else if (flag == 'R')
-      report.Problem(where, "a required line with several paths: the installer reads a "
+      report.Problem(where.str(), "a required line with several paths: the installer reads a "
                             "required package as a single line; give each path its own line");
     else
-      report.Problem(where, "the path holds a blank or tab: loading extracts each word, "
+      report.Problem(where.str(), "the path holds a blank or tab: loading extracts each word, "
                             "verification and removal take the first alone");
   }
   for (char c : used) {
     if (static_cast<unsigned char>(c) < 0x20 && c != '\t') {
-      report.Problem(where, "the path holds a control character");
+      report.Problem(where.str(), "the path holds a control character");
       break;
     }
   }
   for (const std::string& member : MemberNames(line)) {
     if (member.front() == '/')
-      report.Problem(where, "the path " + Quoted(member) + " is absolute");
+      report.Problem(where.str(), "the path " + Quoted(member) + " is absolute");
     else if (HasDotDot(member))
-      report.Problem(where, "the path " + Quoted(member) + " has a '..' component");
+      report.Problem(where.str(), "the path " + Quoted(member) + " has a '..' component");
   }
 }
 
 // An entry line's own fields.
-void CheckEntryLine(std::string_view line, const std::string& where, Report& report,
+void CheckEntryLine(std::string_view line, const Place& where, Report& report,
                     CheckedEntry& entry) {
   const char kind = toc::EntryKind(line);
   if (kind != 'F' && kind != 'D')
-    report.Problem(where, "entry kind " + Quoted(std::string(1, kind)) +
+    report.Problem(where.str(), "entry kind " + Quoted(std::string(1, kind)) +
                               " is neither F nor D: verification takes it as a file, "
                               "removal as a directory");
   const char flag = toc::PackageFlag(line);
   if (flag != 'O' && flag != 'R' && flag != '*')
-    report.Problem(where, "package flag " + Quoted(std::string(1, flag)) +
+    report.Problem(where.str(), "package flag " + Quoted(std::string(1, flag)) +
                               " is none of O, R and *: the line is never taken when packages "
                               "are chosen by number");
   const std::string_view text = toc::WithoutNewline(line);
   if (text.size() <= toc::kPathColumn) {
-    report.Problem(where, text.size() < toc::kVolumeColumn + 2
+    report.Problem(where.str(), text.size() < toc::kVolumeColumn + 2
                               ? "the line ends before its archive volume (columns 65-66)"
                               : "the line ends before its path at column 80");
     return;
@@ -191,9 +198,9 @@ void CheckModule(int module, const std::vector<const Piece*>& lines, const std::
   std::string_view reference = lines.front()->text;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     const std::string_view line = lines[i]->text;
-    const std::string where = At(name, lines[i]->line);
+    const Place place{name, lines[i]->line};
     if (toc::IsModuleHeader(line)) {
-      report.Problem(where, "a second module header for module " + number +
+      report.Problem(place.str(), "a second module header for module " + number +
                                 ": the installer shows the first one's title only");
       continue;
     }
@@ -202,7 +209,7 @@ void CheckModule(int module, const std::vector<const Piece*>& lines, const std::
     // above as that line's continuation.
     if (FlagAndTitle(line) == FlagAndTitle(reference) && line.size() > 5 && line[5] != '\n') {
       if (flag == 'R')
-        report.Problem(where, "a required line with the title of the required line above: "
+        report.Problem(place.str(), "a required line with the title of the required line above: "
                               "the installer reads it as a continuation line, which removal "
                               "deletes; give it a title of its own");
       flag = '*';
@@ -215,11 +222,11 @@ void CheckModule(int module, const std::vector<const Piece*>& lines, const std::
       case '*':
         if (toc::PackageFlag(line) != '*') break;
         if (above == Above::kNothing)
-          report.Problem(where, "a continuation line with no optional package line above it "
+          report.Problem(place.str(), "a continuation line with no optional package line above it "
                                 "in module " + number +
                                     ": it is never listed and is taken with the required lines");
         else if (above == Above::kRequired)
-          report.Problem(where, "a continuation line below a required line: taken as "
+          report.Problem(place.str(), "a continuation line below a required line: taken as "
                                 "required, yet removal deletes it");
         break;
       default: above = Above::kOther; break;
@@ -241,14 +248,15 @@ std::optional<std::vector<CheckedEntry>> CheckTableOfContents(const std::string&
   if (!ReadAll(path, text)) return std::nullopt;
   const std::vector<Piece> pieces = Pieces(text, name, report);
   std::vector<CheckedEntry> entries;
+  entries.reserve(pieces.size());
   std::map<int, std::vector<const Piece*>> modules;
   // The first line is the title line, never an entry.
   for (std::size_t i = 1; i < pieces.size(); ++i) {
     const std::string_view line = pieces[i].text;
-    const std::string where = At(name, pieces[i].line);
+    const Place where{name, pieces[i].line};
     const int module = ModuleOf(line);
     if (module == 0) {
-      report.Problem(where, toc::WithoutNewline(line).empty()
+      report.Problem(where.str(), toc::WithoutNewline(line).empty()
                                 ? "an empty line: it belongs to no module"
                                 : "columns 0-1 hold no module number from 01 to 99: the line "
                                   "belongs to no module the installer asks about");
@@ -256,7 +264,7 @@ std::optional<std::vector<CheckedEntry>> CheckTableOfContents(const std::string&
     }
     modules[module].push_back(&pieces[i]);
     if (line.size() > 2 && IsDigit(line[2])) {
-      report.Problem(where, "a module number of three digits: at most 99 modules; the "
+      report.Problem(where.str(), "a module number of three digits: at most 99 modules; the "
                             "installer reads it as module " +
                                 std::string(line.substr(0, 2)));
       continue;

@@ -16,6 +16,7 @@ namespace {
 struct Named {
   const CheckedEntry* entry;
   bool found = false;
+  std::int64_t size = 0;  // of the member found, for hard links to it
 };
 
 const char* TypeName(mode_t type) {
@@ -68,19 +69,19 @@ std::optional<std::string> CheckVolume(const VolumeCheck& check, Report& report)
   };
 
   MemberSafety safety(check.archive, report);
-  // Sizes of regular members, for the hard links that stand for them.
-  std::unordered_map<std::string, std::int64_t> sizes;
   const ArchiveScan scan =
       ScanArchive(check.archive, check.checksum, [&](const Member& member, MemberData& data) {
         safety.Check(member);
-        std::int64_t size = member.size;
-        if (member.type == S_IFREG) sizes[member.name] = member.size;
-        if (member.type == 0) {
-          const auto it = sizes.find(member.hardlink);
-          size = it == sizes.end() ? 0 : it->second;
-        }
         bool exact = false;
         Named* by = bringer(member.name, exact);
+        // A hard link has the size of the member it stands for, when an
+        // entry names that one.
+        std::int64_t size = member.size;
+        if (member.type == 0) {
+          bool linked_exact = false;
+          const Named* linked = bringer(member.hardlink, linked_exact);
+          size = linked != nullptr && linked_exact ? linked->size : 0;
+        }
         if (by == nullptr) {
           report.Warning(check.archive + ": member " + member.name,
                          "no entry names it: loading never extracts it");
@@ -90,10 +91,11 @@ std::optional<std::string> CheckVolume(const VolumeCheck& check, Report& report)
                                               check.archive, report);
         // A directory that only members below it stand for is still there.
         by->found = true;
+        if (exact) by->size = size;
         if (check.installed != nullptr) {
           std::optional<std::uint64_t> toc_size;
           if (exact && by->entry->members.size() == 1) toc_size = by->entry->size;
-          check.installed->Compare(member, data, toc_size, At(check.toc_name, by->entry->line),
+          check.installed->Compare(member, data, toc_size, check.toc_name, by->entry->line,
                                    check.archive);
         }
       });

@@ -220,6 +220,7 @@ TEST(HandMadeMedium, ProblemsAndWarningsAreNamed) {
   const ProgramRun run = Checkmedium({"medium"}, dir.path());
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out,
+            "medium/01.toc: warning: the checksum list medium/00.sum does not name it\n"
             "medium/01.toc:3: a/file has 5 bytes in medium/02.tar, the table of contents says 4\n"
             "medium/02.tar: member a/extra: warning: no entry names it: loading never extracts "
             "it\n"
