@@ -38,10 +38,29 @@ long ReadFully(int fd, char* buffer, std::size_t size) {
   return static_cast<long>(done);
 }
 
+// The member's name below the install directory, as the extractor takes
+// it: a leading '/' dropped.
+const char* Relative(const std::string& name) {
+  std::size_t skip = 0;
+  while (skip < name.size() && name[skip] == '/') ++skip;
+  return skip == name.size() ? "." : name.c_str() + skip;
+}
+
 }  // namespace
 
-bool InstalledTree::SameContents(const std::string& path, MemberData& data, std::int64_t size) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+InstalledTree::InstalledTree(const std::string& install_dir, bool absent_is_problem,
+                             Report& report)
+    : directory_(install_dir),
+      root_(::open(install_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+      absent_is_problem_(absent_is_problem),
+      report_(report) {}
+
+InstalledTree::~InstalledTree() {
+  if (root_ >= 0) ::close(root_);
+}
+
+bool InstalledTree::SameContents(const char* name, MemberData& data, std::int64_t size) {
+  const int fd = ::openat(root_, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   static std::vector<char> wanted(1 << 16), found(1 << 16);
   bool same = true;
@@ -60,10 +79,13 @@ bool InstalledTree::SameContents(const std::string& path, MemberData& data, std:
 void InstalledTree::Compare(const Member& member, MemberData& data,
                             std::optional<std::uint64_t> toc_size, const std::string& toc,
                             std::size_t toc_line, const std::string& archive) {
+  // Paths are looked up from the install directory's descriptor: a shorter
+  // walk per path, and the text is made only for a finding.
+  const char* name = Relative(member.name);
   const std::string path = directory_ + "/" + member.name;
   ++compared_;
   struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0) {
+  if (::fstatat(root_, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) {
       ++absent_;
       if (absent_is_problem_) report_.Problem(path, "absent");
@@ -82,7 +104,7 @@ void InstalledTree::Compare(const Member& member, MemberData& data,
           archive + ")";
   } else if (expected == S_IFLNK) {
     std::vector<char> target(static_cast<std::size_t>(status.st_size) + 2);
-    const ssize_t got = ::readlink(path.c_str(), target.data(), target.size());
+    const ssize_t got = ::readlinkat(root_, name, target.data(), target.size());
     const std::string found = got < 0 ? "" : std::string(target.data(), static_cast<std::size_t>(got));
     if (found != member.symlink)
       why = "a symbolic link to " + found + ", the medium's points to " + member.symlink;
@@ -94,15 +116,15 @@ void InstalledTree::Compare(const Member& member, MemberData& data,
     } else if (member.type == S_IFREG && size != static_cast<std::uint64_t>(member.size)) {
       why = std::to_string(size) + " bytes, the member in " + archive + " has " +
             std::to_string(member.size);
-    } else if (member.type == S_IFREG && !SameContents(path, data, member.size)) {
+    } else if (member.type == S_IFREG && !SameContents(name, data, member.size)) {
       why = "contents differ from the member in " + archive;
     } else if (member.type == 0) {
       // A hard link: the same file as the path it links to.
       struct stat linked {};
-      const std::string target = directory_ + "/" + member.hardlink;
-      if (::lstat(target.c_str(), &linked) != 0 || linked.st_ino != status.st_ino ||
-          linked.st_dev != status.st_dev)
-        why = "not the same file as " + target + ", as the hard link in " + archive + " makes it";
+      if (::fstatat(root_, Relative(member.hardlink), &linked, AT_SYMLINK_NOFOLLOW) != 0 ||
+          linked.st_ino != status.st_ino || linked.st_dev != status.st_dev)
+        why = "not the same file as " + directory_ + "/" + member.hardlink +
+              ", as the hard link in " + archive + " makes it";
     }
   }
   if (why.empty()) return;

@@ -16,8 +16,10 @@ class InstalledTree {
  public:
   // Absent paths are counted apart, and reported as problems only when
   // `absent_is_problem`.
-  InstalledTree(const std::string& install_dir, bool absent_is_problem, Report& report)
-      : directory_(install_dir), absent_is_problem_(absent_is_problem), report_(report) {}
+  InstalledTree(const std::string& install_dir, bool absent_is_problem, Report& report);
+  ~InstalledTree();
+  InstalledTree(const InstalledTree&) = delete;
+  InstalledTree& operator=(const InstalledTree&) = delete;
 
   // Compares the installed path of `member` (of `archive`) with it, reading
   // the member's data from `data`. `toc_size` is the size the table of
@@ -30,11 +32,12 @@ class InstalledTree {
   std::size_t differing() const { return differing_; }
 
  private:
-  // Whether the regular file at `path` holds exactly the member's `size`
+  // Whether the regular file `name` holds exactly the member's `size`
   // bytes of data.
-  bool SameContents(const std::string& path, MemberData& data, std::int64_t size);
+  bool SameContents(const char* name, MemberData& data, std::int64_t size);
 
   std::string directory_;
+  int root_;  // the install directory, opened once
   bool absent_is_problem_;
   Report& report_;
   std::size_t compared_ = 0;
