@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
+#include "doubles/child_process.h"
 #include "medium_generator.h"
 
 namespace fs = std::filesystem;
@@ -16,6 +16,18 @@ namespace bench {
 namespace {
 
 constexpr int kRepeats = 3;
+
+using testing_support::ChildRun;
+
+// Runs argv in `directory` with `input` on standard input, measured.
+ChildRun Run(const std::vector<std::string>& argv, const std::string& directory,
+             const std::string& input) {
+  testing_support::ChildCall call;
+  call.argv = argv;
+  call.directory = directory;
+  call.input = input;
+  return testing_support::RunChild(call);
+}
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -37,14 +49,14 @@ void Require(bool ok, const char* what) {
 // The medium of the loading benchmark with its checksum list, 00.sum.
 LoadMedium MediumWithList(const fs::path& base, int files) {
   const LoadMedium medium = MakeLoadMedium(base.string(), files, 5, false);
-  const Measured sums = Run({"/bin/sh", "-c", "sha256sum -- 01.toc 0?.tar > 00.sum"},
+  const ChildRun sums = Run({"/bin/sh", "-c", "sha256sum -- 01.toc 0?.tar > 00.sum"},
                             medium.medium, "");
   Require(sums.status == 0, "sha256sum");
   return medium;
 }
 
-Measured Load(const LoadMedium& medium, const fs::path& base, const fs::path& target) {
-  const Measured m = Run({INSTALL_BINARY, "-load"}, base.string(),
+ChildRun Load(const LoadMedium& medium, const fs::path& base, const fs::path& target) {
+  const ChildRun m = Run({INSTALL_BINARY, "-load"}, base.string(),
                          medium.medium + "\n" + target.string() + "\n\n\n\n\n");
   Require(m.status == 0, "loading");
   return m;
@@ -82,7 +94,7 @@ void CheckInstalledTree(const fs::path& root, int files) {
   baseline_argv.insert(baseline_argv.end(), medium.archives.begin(), medium.archives.end());
   std::vector<double> checked, baseline;
   for (int r = 0; r < kRepeats; ++r) {
-    const Measured m =
+    const ChildRun m =
         Run({CHECKMEDIUM_BINARY, medium.medium, "--installed", target.string()}, base.string(), "");
     Require(m.status == 0 && m.out.find(" 0 differ, 0 absent") != std::string::npos,
             "checkmedium --installed");
