@@ -9,9 +9,11 @@
 //   4. one volume run of 30,000 real members against one tar command
 //      naming them all; 200,000 members recorded through a stand-in for the
 //      extractor: one command, every member once, in order;
-//   5. peak memory of the installer at 100,000 entries.
-// Usage: installer_bench [--quick] [--long-runs]  (quick: a tenth of the
-// sizes; long runs: benchmark 4 alone)
+//   5. peak memory of the installer at 100,000 entries;
+//   6. loading with the medium's checksum list against without it, and
+//      checkmedium --installed against reading archives and files once.
+// Usage: installer_bench [--quick] [--long-runs | --integrity]  (quick: a
+// tenth of the sizes; long runs: benchmark 4 alone; integrity: 6 alone)
 
 #include <unistd.h>
 
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "doubles/child_process.h"
+#include "integrity_bench.h"
 #include "medium_generator.h"
 #include "messages/catalogue.h"
 #include "messages/console.h"
@@ -242,10 +245,11 @@ void RecordedVolumeRun(const fs::path& root, int members) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool quick = false, long_runs_only = false;
+  bool quick = false, long_runs_only = false, integrity_only = false;
   for (int i = 1; i < argc; ++i) {
     quick = quick || std::strcmp(argv[i], "--quick") == 0;
     long_runs_only = long_runs_only || std::strcmp(argv[i], "--long-runs") == 0;
+    integrity_only = integrity_only || std::strcmp(argv[i], "--integrity") == 0;
   }
   const int scale = quick ? 10 : 1;
   char pattern[] = "/tmp/installer-benchXXXXXX";
@@ -257,8 +261,16 @@ int main(int argc, char** argv) {
     fs::remove_all(root);
     return 0;
   }
+  if (integrity_only) {
+    bench::LoadingWithChecksumList(root, 20000 / scale);
+    bench::CheckInstalledTree(root, 20000 / scale);
+    fs::remove_all(root);
+    return 0;
+  }
   Loading(root, 20000 / scale, false);
   Loading(root, 20000 / scale, true);
+  bench::LoadingWithChecksumList(root, 20000 / scale);
+  bench::CheckInstalledTree(root, 20000 / scale);
   long peak_kib = 0;
   Verification(root, 100000 / scale, &peak_kib);
   Dialogue(root, 25000 / scale);

@@ -10,9 +10,11 @@
 
 #include "authoring/archive_writer.h"
 #include "authoring/authoring_error.h"
+#include "authoring/checksum_list_writer.h"
 #include "authoring/pending_medium.h"
 #include "authoring/table_of_contents.h"
 #include "authoring/volume_size.h"
+#include "distribution/checksum_list.h"
 #include "distribution/medium_names.h"
 
 namespace installer::authoring {
@@ -57,7 +59,9 @@ std::vector<std::string> ExtraNames(const MediumOptions& options) {
     if (!S_ISREG(info.st_mode)) throw ToolError(extra + " is not a regular file");
     const std::string name = fs::path(extra).filename().string();
     if (IsMediumFileName(name))
-      throw ToolError(extra + " would take the name of a table of contents or an archive");
+      throw ToolError(extra +
+                      " would take the name of a table of contents, a checksum list or an "
+                      "archive");
     if (std::find(names.begin(), names.end(), name) != names.end())
       throw ToolError("two files to add are named " + name);
     names.push_back(name);
@@ -104,6 +108,7 @@ void WriteMedium(const Manifest& manifest, const std::string& manifest_file,
     fs::copy_file(options.extra_files[i], medium.PathOf(extra_names[i]), error);
     if (error) throw SystemError("cannot copy " + options.extra_files[i], error.value());
   }
+  WriteChecksumList(medium, std::string(kChecksumListNames[options.name_variant]));
   medium.Commit();
 }
 

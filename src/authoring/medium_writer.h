@@ -1,6 +1,7 @@
 #pragma once
 // Writes a whole medium: the table of contents under the chosen name, one
-// archive per volume and any further files, all or nothing.
+// archive per volume, any further files and the checksum list of them all,
+// all or nothing.
 
 #include <ostream>
 #include <string>

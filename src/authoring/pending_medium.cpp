@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "authoring/authoring_error.h"
+#include "distribution/checksum_list.h"
 #include "distribution/medium_names.h"
 
 namespace installer::authoring {
@@ -35,6 +36,8 @@ std::vector<std::string> FilesIn(const std::string& directory) {
 bool IsMediumFileName(const std::string& name) {
   for (std::string_view toc : kTocNames)
     if (name == toc) return true;
+  for (std::string_view list : kChecksumListNames)
+    if (name == list) return true;
   for (std::string_view suffix : kArchiveFileSuffixes)
     if (HasVolumeAndEnding(name, suffix)) return true;
   for (std::string_view probe : kCompressedProbes)

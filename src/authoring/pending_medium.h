@@ -24,9 +24,10 @@ class PendingMedium {
 
   // Moves the files into place. A missing output directory is the hidden
   // directory renamed. An existing one keeps its other files (a program,
-  // notes), but every file in it named as a table of contents, a plain or
-  // a compressed archive is replaced or deleted, so nothing of an earlier
-  // medium can be mistaken for part of this one. Throws AuthoringError.
+  // notes), but every file in it named as a table of contents, a checksum
+  // list, a plain or a compressed archive is replaced or deleted, so
+  // nothing of an earlier medium can be mistaken for part of this one.
+  // Throws AuthoringError.
   void Commit();
 
  private:
@@ -36,8 +37,8 @@ class PendingMedium {
 };
 
 // Whether `name` is a medium file name: one of the six table-of-contents
-// names, or two characters followed by an archive suffix or a compressed
-// archive ending.
+// names or checksum list names, or two characters followed by an archive
+// suffix or a compressed archive ending.
 bool IsMediumFileName(const std::string& name);
 
 }  // namespace installer::authoring

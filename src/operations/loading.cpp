@@ -4,6 +4,7 @@
 #include "distribution/line_reader.h"
 #include "distribution/toc_entry.h"
 #include "messages/console.h"
+#include "operations/archive_checksum.h"
 #include "operations/extraction_command.h"
 #include "operations/held_signal.h"
 #include "operations/linked_components.h"
@@ -73,8 +74,9 @@ void RunCommand(Console& console, CommandRunner& runner, const std::string& comm
 // through the name list file.
 void Extract(Console& console, CommandRunner& runner, const ArchiveNaming& naming,
              const std::string& distribution_directory, const std::string& working_directory,
-             const VolumeRun& run, bool list) {
+             const VolumeRun& run, bool list, ArchiveChecksums& checksums) {
   if (run.members.empty()) return;
+  if (!checksums.Check(run.volume)) FailLoading(console);
   RefuseWritingThroughLinks(console, run);
   if (const std::optional<std::string> command = ExtractionCommand(
           naming, distribution_directory, run.volume, run.members.names(), list)) {
@@ -107,6 +109,7 @@ void RunTAR(Console& console, CommandRunner& runner,
   }
   const ArchiveNaming naming =
       DetectArchiveNaming(distribution_directory, name_variant_index);
+  ArchiveChecksums checksums(console, runner, naming, distribution_directory);
 
   std::string line;
   if (!reader.Next(line)) return;
@@ -114,12 +117,14 @@ void RunTAR(Console& console, CommandRunner& runner,
   AddEntry(run, line);
   while (reader.Next(line)) {
     if (VolumeOf(line) != run.volume) {
-      Extract(console, runner, naming, distribution_directory, working_directory, run, list);
+      Extract(console, runner, naming, distribution_directory, working_directory, run, list,
+              checksums);
       run = VolumeRun{VolumeOf(line), {}, {}};
     }
     AddEntry(run, line);
   }
-  Extract(console, runner, naming, distribution_directory, working_directory, run, list);
+  Extract(console, runner, naming, distribution_directory, working_directory, run, list,
+          checksums);
   reader.Close();
   console << '\n';
   console.nprintf(kLoadingFinished);

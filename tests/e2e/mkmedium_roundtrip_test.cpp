@@ -112,17 +112,17 @@ TEST_P(MkmediumRoundTrip, LoadVerifyAndRemove) {
 INSTANTIATE_TEST_SUITE_P(
     EveryForm, MkmediumRoundTrip,
     ::testing::Values(
-        MediumForm{"toc", {}, {"01.toc", "02.tar", "03.tar"}},
-        MediumForm{"toc_semicolon", {"--toc=01.toc;1"}, {"01.toc;1", "02.tar;1", "03.tar;1"}},
-        MediumForm{"toc_dash", {"--toc=01.toc-1"}, {"01.toc-1", "02.tar-1", "03.tar-1"}},
-        MediumForm{"TOC", {"--toc=01.TOC"}, {"01.TOC", "02.TAR", "03.TAR"}},
-        MediumForm{"TOC_semicolon", {"--toc", "01.TOC;1"}, {"01.TOC;1", "02.TAR;1", "03.TAR;1"}},
-        MediumForm{"TOC_dash", {"--toc=01.TOC-1"}, {"01.TOC-1", "02.TAR-1", "03.TAR-1"}},
-        MediumForm{"gzip_tar_z", {"--gzip"}, {"01.toc", "02tar.z", "03tar.z"}},
+        MediumForm{"toc", {}, {"00.sum", "01.toc", "02.tar", "03.tar"}},
+        MediumForm{"toc_semicolon", {"--toc=01.toc;1"}, {"00.sum;1", "01.toc;1", "02.tar;1", "03.tar;1"}},
+        MediumForm{"toc_dash", {"--toc=01.toc-1"}, {"00.sum-1", "01.toc-1", "02.tar-1", "03.tar-1"}},
+        MediumForm{"TOC", {"--toc=01.TOC"}, {"00.SUM", "01.TOC", "02.TAR", "03.TAR"}},
+        MediumForm{"TOC_semicolon", {"--toc", "01.TOC;1"}, {"00.SUM;1", "01.TOC;1", "02.TAR;1", "03.TAR;1"}},
+        MediumForm{"TOC_dash", {"--toc=01.TOC-1"}, {"00.SUM-1", "01.TOC-1", "02.TAR-1", "03.TAR-1"}},
+        MediumForm{"gzip_tar_z", {"--gzip"}, {"00.sum", "01.toc", "02tar.z", "03tar.z"}},
         MediumForm{"gzip_tar_Z", {"--gzip=tar.Z", "--toc=01.TOC-1"},
-                   {"01.TOC-1", "02tar.Z", "03tar.Z"}},
+                   {"00.SUM-1", "01.TOC-1", "02tar.Z", "03tar.Z"}},
         MediumForm{"gzip_TAR_Z", {"--gzip=TAR.Z", "--toc=01.toc;1"},
-                   {"01.toc;1", "02TAR.Z", "03TAR.Z"}}),
+                   {"00.sum;1", "01.toc;1", "02TAR.Z", "03TAR.Z"}}),
     [](const ::testing::TestParamInfo<MediumForm>& form) { return std::string(form.param.name); });
 
 // A refusal names the manifest line on the error stream, exits with status

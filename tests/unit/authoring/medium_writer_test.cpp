@@ -97,7 +97,7 @@ TEST_F(MediumWriterTest, SampleManifestGivesTheSampleMedium) {
   EXPECT_EQ(Members(dir / "out/02.tar"), "tools/\ntools/edit\ntools/edit.hlp\ndoc/README\n");
   EXPECT_EQ(Members(dir / "out/03.tar"),
             "tools/view\ndata/maps.dat\ndata/maps.idx\ndata/coast.dat\ndoc/man/install.1\n");
-  EXPECT_EQ(dir.List("out"), (std::vector<std::string>{"01.toc", "02.tar", "03.tar"}));
+  EXPECT_EQ(dir.List("out"), (std::vector<std::string>{"00.sum", "01.toc", "02.tar", "03.tar"}));
   struct stat info {};
   ASSERT_EQ(stat((dir / "out").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0755, 0755u) << "a medium is readable by everyone";
@@ -126,7 +126,8 @@ TEST_F(MediumWriterTest, CompressedArchivesTakeTheChosenEnding) {
   options.name_variant = 4;      // 01.TOC;1
   ASSERT_EQ(Write("title T\nmodule M [all]\noptional \"A\" 02: a\noptional \"B\" x1: b\n", options),
             "");
-  EXPECT_EQ(dir.List("out"), (std::vector<std::string>{"01.TOC;1", "02TAR.Z", "x1TAR.Z"}));
+  EXPECT_EQ(dir.List("out"),
+            (std::vector<std::string>{"00.SUM;1", "01.TOC;1", "02TAR.Z", "x1TAR.Z"}));
   EXPECT_EQ(Members(dir / "out/x1TAR.Z", true), "b\n");
 }
 
@@ -135,11 +136,12 @@ TEST_F(MediumWriterTest, CompressedArchivesTakeTheChosenEnding) {
 // installer read the new medium as compressed.
 TEST_F(MediumWriterTest, ReplacesAnEarlierMediumAndKeepsOtherFiles) {
   dir.Write("staging/a", "a");
-  for (const char* name : {"01.TOC", "02tar.z", "05.TAR;1", "02.tar", "install", "notes.txt"})
+  for (const char* name :
+       {"01.TOC", "02tar.z", "05.TAR;1", "00.SUM-1", "02.tar", "install", "notes.txt"})
     dir.Write(std::string("out/") + name, "old");
   dir.MakeDir("out/sub.tar");
   ASSERT_EQ(Write("title T\nmodule M [all]\noptional \"A\" 02: a\n"), "");
-  EXPECT_EQ(dir.List("out"), (std::vector<std::string>{"01.toc", "02.tar", "install",
+  EXPECT_EQ(dir.List("out"), (std::vector<std::string>{"00.sum", "01.toc", "02.tar", "install",
                                                        "notes.txt", "sub.tar/"}));
   EXPECT_EQ(Members(dir / "out/02.tar"), "a\n");
 }
@@ -156,7 +158,7 @@ TEST_F(MediumWriterTest, AddsFurtherFilesBesideTheTableOfContents) {
   options.extra_files = {dir / "bad/02.tar"};
   EXPECT_EQ(Write("title T\nmodule M [all]\noptional \"A\" 02: a\n", options),
             "mkmedium: " + (dir / "bad/02.tar") +
-                " would take the name of a table of contents or an archive");
+                " would take the name of a table of contents, a checksum list or an archive");
 }
 
 // Every refusal leaves the output directory as it was and nothing beside

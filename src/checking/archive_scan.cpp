@@ -1,0 +1,112 @@
+#include "checking/archive_scan.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "checking/sha256.h"
+#include "checking/toc_check.h"
+
+namespace installer::checking {
+
+namespace {
+
+// The file's bytes on their way to libarchive, hashed as they pass.
+struct Source {
+  int fd = -1;
+  Sha256* sha = nullptr;
+  std::vector<char> buffer = std::vector<char>(1 << 17);
+  int error = 0;
+};
+
+la_ssize_t ReadBlock(struct archive*, void* client, const void** block) {
+  Source& source = *static_cast<Source*>(client);
+  for (;;) {
+    const ssize_t got = ::read(source.fd, source.buffer.data(), source.buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      source.error = errno;
+      return -1;
+    }
+    if (source.sha != nullptr) source.sha->Update(source.buffer.data(), static_cast<std::size_t>(got));
+    *block = source.buffer.data();
+    return got;
+  }
+}
+
+Member MemberOf(struct archive_entry* entry) {
+  Member member;
+  const char* name = archive_entry_pathname(entry);
+  member.name = WithoutTrailingSlashes(name != nullptr ? name : "");
+  member.type = archive_entry_filetype(entry);
+  member.size = archive_entry_size(entry);
+  member.permissions = archive_entry_perm(entry) & 07777;
+  member.uid = archive_entry_uid(entry);
+  member.gid = archive_entry_gid(entry);
+  if (const char* target = archive_entry_symlink(entry)) member.symlink = target;
+  if (const char* target = archive_entry_hardlink(entry)) {
+    member.hardlink = WithoutTrailingSlashes(target);
+    member.type = 0;
+  }
+  return member;
+}
+
+}  // namespace
+
+long MemberData::Read(void* buffer, std::size_t size) {
+  const la_ssize_t got = archive_read_data(archive_, buffer, size);
+  return got < 0 ? -1 : static_cast<long>(got);
+}
+
+ArchiveScan ScanArchive(const std::string& path, bool checksum,
+                        const std::function<void(const Member&, MemberData&)>& visit) {
+  ArchiveScan scan;
+  Source source;
+  source.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (source.fd < 0) return scan;
+  scan.opened = true;
+  Sha256 sha;
+  if (checksum) source.sha = &sha;
+
+  std::unique_ptr<struct archive, int (*)(struct archive*)> archive(archive_read_new(),
+                                                                   archive_read_free);
+  archive_read_support_format_tar(archive.get());
+  archive_read_support_format_gnutar(archive.get());
+  archive_read_support_filter_gzip(archive.get());
+  archive_read_support_filter_compress(archive.get());
+  int status = archive_read_open(archive.get(), &source, nullptr, ReadBlock, nullptr);
+  MemberData data(archive.get());
+  struct archive_entry* entry = nullptr;
+  while (status == ARCHIVE_OK &&
+         (status = archive_read_next_header(archive.get(), &entry)) == ARCHIVE_OK) {
+    scan.compressed = archive_filter_code(archive.get(), 0) != ARCHIVE_FILTER_NONE;
+    visit(MemberOf(entry), data);
+  }
+  if (status != ARCHIVE_EOF) {
+    scan.error = source.error != 0 ? std::strerror(source.error)
+                 : archive_error_string(archive.get()) != nullptr
+                     ? archive_error_string(archive.get())
+                     : "not a tar archive";
+  }
+  // The checksum covers the whole file, also what follows the archive's end.
+  if (checksum && source.error == 0) {
+    const void* block = nullptr;
+    while (ReadBlock(archive.get(), &source, &block) > 0) {
+    }
+    if (source.error != 0)
+      scan.error = std::strerror(source.error);
+    else
+      scan.checksum = sha.HexDigest();
+  }
+  ::close(source.fd);
+  return scan;
+}
+
+}  // namespace installer::checking

@@ -1,0 +1,51 @@
+#pragma once
+// One pass over a tar archive, plain or gzip-compressed, read with
+// libarchive: every member in order, its data on demand, and the checksum
+// of the file's bytes computed from the same read.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct archive;
+
+namespace installer::checking {
+
+struct Member {
+  std::string name;  // as stored, trailing '/' removed
+  mode_t type = 0;   // S_IFREG, S_IFDIR, S_IFLNK, ...; 0 for a hard link
+  std::int64_t size = 0;
+  mode_t permissions = 0;  // 07777 bits
+  std::int64_t uid = 0;
+  std::int64_t gid = 0;
+  std::string symlink;   // target of a symbolic link
+  std::string hardlink;  // member a hard link stands for, trailing '/' removed
+};
+
+// The data of the member being visited.
+class MemberData {
+ public:
+  explicit MemberData(struct archive* archive) : archive_(archive) {}
+  // Up to `size` further bytes (holes of a sparse member as zeros); 0 at
+  // the end, -1 on a read error.
+  long Read(void* buffer, std::size_t size);
+
+ private:
+  struct archive* archive_;
+};
+
+struct ArchiveScan {
+  bool opened = false;    // false: the file could not be opened (errno)
+  std::string error;      // empty when the whole archive was read
+  bool compressed = false;  // read through gzip or compress
+  std::string checksum;     // SHA-256 of the file's bytes, when asked for
+};
+
+// Reads the archive at `path` once, calling `visit` for each member.
+// With `checksum`, the file is read to its end and its checksum computed.
+ArchiveScan ScanArchive(const std::string& path, bool checksum,
+                        const std::function<void(const Member&, MemberData&)>& visit);
+
+}  // namespace installer::checking

@@ -1,0 +1,11 @@
+#include <iostream>
+
+#include "checking/checkmedium.h"
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const int status = installer::checking::RunCheckmedium(arguments, std::cout, std::cerr);
+  std::cout.flush();
+  return std::cout ? status : 2;
+}

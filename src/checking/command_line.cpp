@@ -1,0 +1,45 @@
+#include "checking/command_line.h"
+
+namespace installer::checking {
+
+CheckOptions ParseCheckCommandLine(const std::vector<std::string>& arguments) {
+  CheckOptions options;
+  std::vector<std::string> operands;
+  bool options_end = false;
+  bool installed = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& word = arguments[i];
+    if (options_end || word.empty() || word[0] != '-' || word == "-") {
+      operands.push_back(word);
+    } else if (word == "--") {
+      options_end = true;
+    } else if (word == "--help") {
+      options.help = true;
+    } else if (word == "--version") {
+      options.version = true;
+    } else if (word == "--strict") {
+      options.strict = true;
+    } else if (word == "--absent-is-problem") {
+      options.absent_is_problem = true;
+    } else if (word == "--installed") {
+      if (++i == arguments.size()) throw UsageError("--installed needs INSTALL_DIR");
+      options.install_dir = arguments[i];
+      installed = true;
+    } else if (word.starts_with("--installed=")) {
+      options.install_dir = word.substr(std::string("--installed=").size());
+      installed = true;
+    } else {
+      throw UsageError("unknown option " + word);
+    }
+    if (installed && options.install_dir.empty()) throw UsageError("INSTALL_DIR is empty");
+  }
+  if (options.help || options.version) return options;
+  if (operands.size() != 1)
+    throw UsageError(operands.empty() ? "MEDIUM_DIR is missing" : "more than one MEDIUM_DIR");
+  options.medium_dir = operands[0];
+  if (options.absent_is_problem && !installed)
+    throw UsageError("--absent-is-problem needs --installed");
+  return options;
+}
+
+}  // namespace installer::checking

@@ -1,0 +1,32 @@
+#pragma once
+// checkmedium's command line.
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace installer::checking {
+
+struct CheckOptions {
+  std::string medium_dir;
+  std::string install_dir;  // empty: the medium alone is checked
+  bool absent_is_problem = false;
+  bool strict = false;  // warnings count as problems
+  bool help = false;
+  bool version = false;
+};
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+inline constexpr char kCheckUsage[] =
+    "Usage: checkmedium [--strict] MEDIUM_DIR [--installed INSTALL_DIR [--absent-is-problem]]\n"
+    "       checkmedium --help | --version\n";
+
+// Options may stand before or after MEDIUM_DIR; "--" ends them. Throws
+// UsageError naming what is wrong.
+CheckOptions ParseCheckCommandLine(const std::vector<std::string>& arguments);
+
+}  // namespace installer::checking

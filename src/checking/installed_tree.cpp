@@ -1,0 +1,135 @@
+#include "checking/installed_tree.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace installer::checking {
+
+namespace {
+
+const char* TypeName(mode_t type) {
+  switch (type) {
+    case S_IFREG: return "a regular file";
+    case S_IFDIR: return "a directory";
+    case S_IFLNK: return "a symbolic link";
+    case S_IFCHR: return "a character device";
+    case S_IFBLK: return "a block device";
+    case S_IFIFO: return "a FIFO";
+    case S_IFSOCK: return "a socket";
+    default: return "a file of unknown type";
+  }
+}
+
+// Reads up to `size` bytes, short only at the end of the file.
+long ReadFully(int fd, char* buffer, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::read(fd, buffer + done, size - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<long>(done);
+}
+
+// The member's name below the install directory, as the extractor takes
+// it: a leading '/' dropped.
+const char* Relative(const std::string& name) {
+  std::size_t skip = 0;
+  while (skip < name.size() && name[skip] == '/') ++skip;
+  return skip == name.size() ? "." : name.c_str() + skip;
+}
+
+}  // namespace
+
+InstalledTree::InstalledTree(const std::string& install_dir, bool absent_is_problem,
+                             Report& report)
+    : directory_(install_dir),
+      root_(::open(install_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+      absent_is_problem_(absent_is_problem),
+      report_(report) {}
+
+InstalledTree::~InstalledTree() {
+  if (root_ >= 0) ::close(root_);
+}
+
+bool InstalledTree::SameContents(const char* name, MemberData& data, std::int64_t size) {
+  const int fd = ::openat(root_, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  static std::vector<char> wanted(1 << 16), found(1 << 16);
+  bool same = true;
+  // The sizes agree: the file's end need not be read to be found.
+  for (std::int64_t left = size; left > 0 && same;) {
+    const long want = data.Read(wanted.data(), wanted.size());
+    same = want > 0 && want <= left &&
+           ReadFully(fd, found.data(), static_cast<std::size_t>(want)) == want &&
+           std::memcmp(wanted.data(), found.data(), static_cast<std::size_t>(want)) == 0;
+    left -= want;
+  }
+  ::close(fd);
+  return same;
+}
+
+void InstalledTree::Compare(const Member& member, MemberData& data,
+                            std::optional<std::uint64_t> toc_size, const std::string& toc,
+                            std::size_t toc_line, const std::string& archive) {
+  // Paths are looked up from the install directory's descriptor: a shorter
+  // walk per path, and the text is made only for a finding.
+  const char* name = Relative(member.name);
+  const std::string path = directory_ + "/" + member.name;
+  ++compared_;
+  struct stat status {};
+  if (::fstatat(root_, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      ++absent_;
+      if (absent_is_problem_) report_.Problem(path, "absent");
+    } else {
+      ++differing_;
+      report_.Problem(path, std::string("cannot be examined: ") + std::strerror(errno));
+    }
+    return;
+  }
+  const mode_t installed = status.st_mode & S_IFMT;
+  // A hard link is installed as a regular file.
+  const mode_t expected = member.type == 0 ? S_IFREG : member.type;
+  std::string why;
+  if (installed != expected) {
+    why = std::string(TypeName(installed)) + ", the medium has " + TypeName(expected) + " (" +
+          archive + ")";
+  } else if (expected == S_IFLNK) {
+    std::vector<char> target(static_cast<std::size_t>(status.st_size) + 2);
+    const ssize_t got = ::readlinkat(root_, name, target.data(), target.size());
+    const std::string found = got < 0 ? "" : std::string(target.data(), static_cast<std::size_t>(got));
+    if (found != member.symlink)
+      why = "a symbolic link to " + found + ", the medium's points to " + member.symlink;
+  } else if (expected == S_IFREG) {
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    if (toc_size && size != *toc_size) {
+      why = std::to_string(size) + " bytes, the table of contents says " +
+            std::to_string(*toc_size) + " (" + At(toc, toc_line) + ")";
+    } else if (member.type == S_IFREG && size != static_cast<std::uint64_t>(member.size)) {
+      why = std::to_string(size) + " bytes, the member in " + archive + " has " +
+            std::to_string(member.size);
+    } else if (member.type == S_IFREG && !SameContents(name, data, member.size)) {
+      why = "contents differ from the member in " + archive;
+    } else if (member.type == 0) {
+      // A hard link: the same file as the path it links to.
+      struct stat linked {};
+      if (::fstatat(root_, Relative(member.hardlink), &linked, AT_SYMLINK_NOFOLLOW) != 0 ||
+          linked.st_ino != status.st_ino || linked.st_dev != status.st_dev)
+        why = "not the same file as " + directory_ + "/" + member.hardlink +
+              ", as the hard link in " + archive + " makes it";
+    }
+  }
+  if (why.empty()) return;
+  ++differing_;
+  report_.Problem(path, why);
+}
+
+}  // namespace installer::checking

@@ -1,0 +1,48 @@
+#pragma once
+// An installed tree compared with the medium member by member, as rpm -V
+// compares a package: type, size, contents, link target.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "checking/archive_scan.h"
+#include "checking/report.h"
+
+namespace installer::checking {
+
+class InstalledTree {
+ public:
+  // Absent paths are counted apart, and reported as problems only when
+  // `absent_is_problem`.
+  InstalledTree(const std::string& install_dir, bool absent_is_problem, Report& report);
+  ~InstalledTree();
+  InstalledTree(const InstalledTree&) = delete;
+  InstalledTree& operator=(const InstalledTree&) = delete;
+
+  // Compares the installed path of `member` (of `archive`) with it, reading
+  // the member's data from `data`. `toc_size` is the size the table of
+  // contents gives the path on line `toc_line` of `toc`.
+  void Compare(const Member& member, MemberData& data, std::optional<std::uint64_t> toc_size,
+               const std::string& toc, std::size_t toc_line, const std::string& archive);
+
+  std::size_t compared() const { return compared_; }
+  std::size_t absent() const { return absent_; }
+  std::size_t differing() const { return differing_; }
+
+ private:
+  // Whether the regular file `name` holds exactly the member's `size`
+  // bytes of data.
+  bool SameContents(const char* name, MemberData& data, std::int64_t size);
+
+  std::string directory_;
+  int root_;  // the install directory, opened once
+  bool absent_is_problem_;
+  Report& report_;
+  std::size_t compared_ = 0;
+  std::size_t absent_ = 0;
+  std::size_t differing_ = 0;
+};
+
+}  // namespace installer::checking

@@ -1,0 +1,35 @@
+#pragma once
+// What checkmedium found: one line per finding on its output stream,
+// "WHERE: message" (WHERE a file, FILE:LINE, an archive or an installed
+// path), warnings marked as such; the counts decide the exit status.
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace installer::checking {
+
+class Report {
+ public:
+  explicit Report(std::ostream& out) : out_(out) {}
+
+  // Something the installer would misread or that differs from the medium.
+  void Problem(std::string_view where, std::string_view message);
+  // Something worth knowing that loads as the vendor meant (members no
+  // entry names, members unsafe to extract as root).
+  void Warning(std::string_view where, std::string_view message);
+
+  std::size_t problems() const { return problems_; }
+  std::size_t warnings() const { return warnings_; }
+
+ private:
+  std::ostream& out_;
+  std::size_t problems_ = 0;
+  std::size_t warnings_ = 0;
+};
+
+// "FILE:LINE".
+std::string At(const std::string& file, std::size_t line);
+
+}  // namespace installer::checking

@@ -1,0 +1,85 @@
+#include "operations/archive_checksum.h"
+
+#include <sys/wait.h>
+
+#include <cstring>
+
+#include "messages/console.h"
+#include "operations/archive_file_name.h"
+#include "operations/held_signal.h"
+#include "operations/shell_quote.h"
+#include "system/command_runner.h"
+
+namespace installer {
+
+namespace {
+// The statuses of ChecksumCommand.
+constexpr int kMismatch = 1;
+}  // namespace
+
+std::string ChecksumCommand(const std::string& archive_word, const std::string& checksum) {
+  // sha256sum names standard input "-"; the interpreter opens the archive,
+  // so no name passes through sha256sum's own escaping.
+  return "sum=$(sha256sum < " + archive_word + ") || exit 2; [ \"$sum\" = " +
+         ShellQuote(checksum + "  -") + " ]";
+}
+
+ArchiveChecksums::ArchiveChecksums(Console& console, CommandRunner& runner,
+                                   const ArchiveNaming& naming,
+                                   const std::string& distribution_directory)
+    : console_(console),
+      runner_(runner),
+      naming_(naming),
+      directory_(distribution_directory),
+      list_path_(distribution_directory + "/" +
+                 std::string(kChecksumListNames.at(naming.name_variant_index))) {}
+
+bool ArchiveChecksums::ListUsable() {
+  if (!list_) {
+    list_ = LoadChecksumList(list_path_);
+    if (list_->status == LoadedChecksumList::Status::kUnreadable)
+      console_.err() << list_path_ << ": cannot read the medium's checksum list: "
+                     << std::strerror(list_->error) << '\n';
+    for (std::size_t line : list_->malformed_lines)
+      console_.err() << list_path_ << ':' << line
+                     << ": not a checksum line in the format of sha256sum\n";
+  }
+  return list_->status != LoadedChecksumList::Status::kUnreadable &&
+         list_->malformed_lines.empty();
+}
+
+bool ArchiveChecksums::Check(const std::string& volume) {
+  const std::string name = ArchiveFileName(naming_, volume);
+  if (checked_.count(name) != 0) return true;
+  // What the dialogue printed comes before any report and before the child.
+  console_.Flush();
+  if (!ListUsable()) return false;
+  const ChecksumList::Lookup lookup = list_->list.Find(name);
+  const std::string archive = directory_ + "/" + name;
+  switch (lookup.result) {
+    case ChecksumList::Lookup::Result::kNotNamed:
+      checked_.insert(name);
+      return true;
+    case ChecksumList::Lookup::Result::kConflicting:
+      console_.err() << list_path_ << ':' << lookup.line << ": the list gives " << archive
+                     << " more than one checksum\n";
+      return false;
+    case ChecksumList::Lookup::Result::kNamed:
+      break;
+  }
+  const int status =
+      runner_.RunShell(ChecksumCommand(ArchiveWord(naming_, directory_, volume), lookup.checksum));
+  if (status == 0) {
+    HonourHeldSignal(console_);
+    checked_.insert(name);
+    return true;
+  }
+  if (status > 0 && WIFEXITED(status) && WEXITSTATUS(status) == kMismatch)
+    console_.err() << archive << ": checksum does not match the medium's list " << list_path_
+                   << ':' << lookup.line << '\n';
+  else
+    console_.err() << archive << ": checksum could not be computed with sha256sum\n";
+  return false;
+}
+
+}  // namespace installer
