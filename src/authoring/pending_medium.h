@@ -26,7 +26,9 @@ class PendingMedium {
   // directory renamed. An existing one keeps its other files (a program,
   // notes), but every file in it named as a table of contents, a plain or
   // a compressed archive is replaced or deleted, so nothing of an earlier
-  // medium can be mistaken for part of this one. Throws AuthoringError.
+  // medium can be mistaken for part of this one. Throws AuthoringError,
+  // before anything is moved, when a directory in the output directory
+  // takes the name of a file of the medium.
   void Commit();
 
  private:
