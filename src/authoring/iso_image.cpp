@@ -1,14 +1,16 @@
 #include "authoring/iso_image.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "authoring/authoring_error.h"
+#include "operations/shell_quote.h"
 
 namespace installer::authoring {
 
@@ -38,6 +40,17 @@ std::string FindProgram(const std::string& name, const std::string& search_path)
   return "";
 }
 
+// What xorriso said, without its greeting and blank lines.
+std::string ReadLog(const std::string& path) {
+  std::ifstream file(path);
+  std::string said;
+  for (std::string line; std::getline(file, line);)
+    if (!line.empty() && line.find("filesystem manipulator") == std::string::npos)
+      said += line + "\n";
+  if (!said.empty()) said.pop_back();
+  return said;
+}
+
 }  // namespace
 
 IsoPlan PlanIsoImage(const std::string& image, const std::string& output_dir,
@@ -45,8 +58,9 @@ IsoPlan PlanIsoImage(const std::string& image, const std::string& output_dir,
   IsoPlan plan;
   plan.xorriso = FindProgram("xorriso", search_path);
   if (plan.xorriso.empty())
-    throw ToolError("--iso needs xorriso, which is not on PATH (on Debian: apt-get install "
-                    "xorriso)");
+    throw ToolError(
+        "--iso needs xorriso, which is not on PATH (on Debian: apt-get install "
+        "xorriso)");
   plan.image = AbsolutePath(image);
   std::string output = AbsolutePath(output_dir);
   if (output.size() > 1 && output.back() == '/') output.pop_back();
@@ -67,22 +81,30 @@ void WriteIsoImage(CommandRunner& runner, const IsoPlan& plan, const std::string
   if (mkdtemp(hidden.data()) == nullptr)
     throw SystemError("cannot make a directory beside " + plan.image, errno);
   const std::string written = hidden + "/" + image.filename().string();
-  // -r: Rock Ridge with every file owned by root and readable by all, the
-  // executable bits kept; -J -joliet-long: Joliet names of up to 103
-  // characters.
-  const int status =
-      runner.RunProgram({plan.xorriso, "-as", "mkisofs", "-quiet", "-r", "-J", "-joliet-long",
-                         "-o", written, AbsolutePath(output_dir)});
-  const int start_error = errno;
+  const std::string log = hidden + "/xorriso.log";
+  // xorriso always greets on its error stream; what it says is kept and
+  // shown only when it fails. -r: Rock Ridge with every file owned by root
+  // and readable by all, the executable bits kept; -J -joliet-long: Joliet
+  // names of up to 103 characters.
+  const std::vector<std::string> argv = {
+      plan.xorriso, "-report_about", "SORRY", "-as", "mkisofs", "-quiet", "-r", "-J",
+      "-joliet-long", "-o", written, AbsolutePath(output_dir)};
+  std::string command;
+  for (const std::string& word : argv) command += ShellQuote(word) + " ";
+  command += "</dev/null 2>" + ShellQuote(log);
   std::error_code ignored;
-  if (status != 0 || rename(written.c_str(), plan.image.c_str()) != 0) {
-    const int rename_error = errno;
+  if (runner.RunShell(command) != 0) {
+    const std::string said = ReadLog(log);
     fs::remove_all(hidden, ignored);
-    if (status == -1) throw SystemError("cannot start " + plan.xorriso, start_error);
-    if (status != 0) throw ToolError(plan.xorriso + " failed writing the image " + plan.image);
-    throw SystemError("cannot rename " + written + " to " + plan.image, rename_error);
+    throw ToolError(plan.xorriso + " failed writing the image " + plan.image +
+                    (said.empty() ? "" : ":\n" + said));
   }
-  fs::remove(hidden, ignored);
+  if (rename(written.c_str(), plan.image.c_str()) != 0) {
+    const int error = errno;
+    fs::remove_all(hidden, ignored);
+    throw SystemError("cannot rename " + written + " to " + plan.image, error);
+  }
+  fs::remove_all(hidden, ignored);
 }
 
 }  // namespace installer::authoring

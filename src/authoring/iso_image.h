@@ -24,8 +24,9 @@ IsoPlan PlanIsoImage(const std::string& image, const std::string& output_dir,
 
 // Writes the image of everything in `output_dir` (owned by root, readable
 // by all) under a hidden name beside the image, then moves it into place:
-// a failure leaves no image and whatever was there before. Throws
-// AuthoringError when xorriso fails.
+// a failure leaves no image and whatever was there before. xorriso runs
+// through the command interpreter with its error stream kept aside. Throws
+// AuthoringError, with what xorriso reported, when it fails.
 void WriteIsoImage(CommandRunner& runner, const IsoPlan& plan, const std::string& output_dir);
 
 }  // namespace installer::authoring

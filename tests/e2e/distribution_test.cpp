@@ -1,9 +1,8 @@
 // What a vendor ships: an installer that needs the C library alone, and
 // what cmake --install puts where.
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sstream>
 
@@ -46,8 +45,8 @@ TEST(PortableInstallerTest, NeedsTheCLibraryAlone) {
   const std::vector<std::string> needed = NeededLibraries();
   EXPECT_FALSE(needed.empty()) << "no dynamic section read";
   for (const std::string& library : needed) {
-    const bool c_library = library == "libc.so.6" || library == "libm.so.6" ||
-                           library.starts_with("ld-linux");
+    const bool c_library =
+        library == "libc.so.6" || library == "libm.so.6" || library.starts_with("ld-linux");
     EXPECT_TRUE(c_library) << INSTALL_BINARY << " needs " << library;
   }
 }

@@ -3,9 +3,8 @@
 // ISO 9660 names (01.TOC;1, 02TAR.Z;1) a disc shows without them. The
 // installer on the image loads the medium from what comes out.
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/program_runner.h"
 #include "support/scratch.h"
@@ -105,11 +104,11 @@ TEST_F(MediumImageTest, PlainIsoNamesOfPlainAndCompressedMediaLoad) {
   for (const auto& c : cases) {
     const std::string n = std::to_string(run++);
     std::vector<std::string> arguments = c.options;
-    arguments.insert(arguments.end(), {"--iso=m" + n + ".iso", "m.manifest", "staging", "medium" + n});
+    arguments.insert(arguments.end(),
+                     {"--iso=m" + n + ".iso", "m.manifest", "staging", "medium" + n});
     const ProgramRun made = Mkmedium(arguments);
     ASSERT_EQ(made.status, 0) << made.err;
-    Extract("m" + n + ".iso", "plain" + n,
-            {"-read_fs", "ecma119", "-ecma119_map", "unmapped"});
+    Extract("m" + n + ".iso", "plain" + n, {"-read_fs", "ecma119", "-ecma119_map", "unmapped"});
     ASSERT_EQ(dir.List("plain" + n), c.names);
     installer_name = "INSTALL.;1";
     LoadFrom("plain" + n, "inst" + n);
@@ -124,13 +123,16 @@ TEST_F(MediumImageTest, RefusesAnImageItCannotWriteBeforeWritingTheMedium) {
     std::string search_path;
     std::string refusal;
   } cases[] = {
-      {{"--iso=m.iso"}, dir / "nowhere",
+      {{"--iso=m.iso"},
+       dir / "nowhere",
        "mkmedium: --iso needs xorriso, which is not on PATH (on Debian: apt-get install "
        "xorriso)\n"},
-      {{"--iso=medium/m.iso"}, "/usr/bin:/bin",
+      {{"--iso=medium/m.iso"},
+       "/usr/bin:/bin",
        "mkmedium: --iso: the image " + (dir / "medium/m.iso") + " would lie inside the medium " +
            (dir / "medium") + "\n"},
-      {{"--iso=missing/m.iso"}, "/usr/bin:/bin",
+      {{"--iso=missing/m.iso"},
+       "/usr/bin:/bin",
        "mkmedium: --iso: " + (dir / "missing") + ": No such file or directory\n"},
   };
   for (const auto& c : cases) {
@@ -142,6 +144,23 @@ TEST_F(MediumImageTest, RefusesAnImageItCannotWriteBeforeWritingTheMedium) {
     EXPECT_EQ(dir.List("medium"), std::vector<std::string>{"notes"});
     EXPECT_FALSE(dir.Exists("m.iso"));
   }
+}
+
+// When xorriso itself fails, its report follows mkmedium's line, and no
+// image or scratch directory is left; the medium is written.
+TEST_F(MediumImageTest, AFailingXorrisoLeavesNoImage) {
+  dir.Write("bin/xorriso",
+            "#!/bin/sh\necho 'xorriso 9 : RockRidge filesystem manipulator' >&2\n"
+            "echo 'xorriso : FAILURE : disc full' >&2\nexit 5\n");
+  ASSERT_EQ(chmod((dir / "bin/xorriso").c_str(), 0755), 0);
+  const ProgramRun made =
+      Mkmedium({"--iso=m.iso", "m.manifest", "staging", "medium"}, dir / "bin" + ":/usr/bin:/bin");
+  EXPECT_EQ(made.status, 1);
+  EXPECT_EQ(made.err, "mkmedium: " + (dir / "bin/xorriso") + " failed writing the image " +
+                          (dir / "m.iso") + ":\nxorriso : FAILURE : disc full\n");
+  EXPECT_EQ(dir.List("medium"), (std::vector<std::string>{"01.toc", "02.tar", "03.tar", "install"}));
+  for (const std::string& name : dir.List()) EXPECT_FALSE(name.starts_with(".m.iso")) << name;
+  EXPECT_FALSE(dir.Exists("m.iso"));
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 // mkmedium as a Unix tool: --help, --version, the installer it copies by
 // default, the warning about staged files no line names.
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/program_runner.h"
 #include "support/scratch.h"

@@ -237,14 +237,13 @@ TEST_F(MediumWriterTest, DirectoryLinesTakeEverythingBelowInSortedOrder) {
                   "optional \"Product\" 02: product/...\n"),
             "");
   std::sort(expected.begin(), expected.end());
-  std::string members;
+  std::string members = "product/README\n";  // 'R' sorts before 'l'
   for (int d = 0; d < 4; ++d) {
     const std::string lib = "product/lib" + std::to_string(d);
     for (const std::string& path : expected)
       if (path.starts_with(lib + "/")) members += path + "\n";
     members += lib + "/\n";
   }
-  members += "product/README\n";
   EXPECT_EQ(Members(dir / "out/02.tar"), members);
   const std::string toc = dir.Read("out/01.toc");
   EXPECT_NE(toc.find("01 F O Product"), std::string::npos);
@@ -273,7 +272,8 @@ TEST_F(MediumWriterTest, DirectoryLinesThatCannotBeExpandedAreRefused) {
     std::string line;
     std::string refusal;
   } cases[] = {
-      {"optional \"A\" 02: missing/...", "m.manifest:3: 'missing' is missing from the staging tree " + (dir / "staging")},
+      {"optional \"A\" 02: missing/...",
+       "m.manifest:3: 'missing' is missing from the staging tree " + (dir / "staging")},
       {"optional \"A\" 02: file/...",
        "m.manifest:3: 'file/...': 'file' is not a directory of the staging tree"},
       {"optional \"A\" 02: empty/...",

@@ -1,12 +1,11 @@
 #include "authoring/staging_tree.h"
 
+#include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 
@@ -20,7 +19,8 @@ using testing_support::ScratchDir;
 
 std::vector<std::string> Paths(const std::vector<StagedPath>& tree) {
   std::vector<std::string> paths;
-  for (const StagedPath& staged : tree) paths.push_back(staged.path + (staged.directory ? "/" : ""));
+  for (const StagedPath& staged : tree)
+    paths.push_back(staged.path + (staged.directory ? "/" : ""));
   return paths;
 }
 
@@ -34,10 +34,9 @@ TEST(StagedBelowTest, SortedNamesWithEachDirectoryAfterItsContents) {
   dir.MakeDir("s/empty");
   ASSERT_EQ(symlink("a", (dir / "s/link").c_str()), 0);
   EXPECT_EQ(Paths(StagedBelow(dir / "s", "")),
-            (std::vector<std::string>{"B", "a/y/x", "a/y/", "a/z", "a/", "a.c", "b",
-                                      "e/.hidden", "e/", "empty/", "link"}));
-  EXPECT_EQ(Paths(StagedBelow(dir / "s", "a")),
-            (std::vector<std::string>{"a/y/x", "a/y/", "a/z"}));
+            (std::vector<std::string>{"B", "a/y/x", "a/y/", "a/z", "a/", "a.c", "b", "e/.hidden",
+                                      "e/", "empty/", "link"}));
+  EXPECT_EQ(Paths(StagedBelow(dir / "s", "a")), (std::vector<std::string>{"a/y/x", "a/y/", "a/z"}));
 }
 
 TEST(StagedBelowTest, RefusesDeviceNodesFifosAndSockets) {
@@ -68,9 +67,8 @@ TEST(StagedBelowTest, RefusesDeviceNodesFifosAndSockets) {
       ADD_FAILURE() << c.name << " accepted";
     } catch (const AuthoringError& fault) {
       EXPECT_EQ(std::string(fault.what()),
-                "mkmedium: 'deep/" + std::string(c.name) + "' in the staging tree " +
-                    (dir / "s") + " is " + c.kind +
-                    "; a medium carries files, directories and links only");
+                "mkmedium: 'deep/" + std::string(c.name) + "' in the staging tree " + (dir / "s") +
+                    " is " + c.kind + "; a medium carries files, directories and links only");
     }
     unlink(path.c_str());
   }
