@@ -127,7 +127,7 @@ class Parser {
   // continuation line.
   void CheckRequired(const PackageLine& line) const {
     const std::string& path = line.paths.front();
-    if (path == kEverythingBelow || path.ends_with("/" + std::string(kEverythingBelow)))
+    if (TakesEverythingBelow(path))
       Fail("a required line names one path, so '" + path +
            "' (everything below a directory) belongs on an optional line");
     if (line.paths.size() > 1)
@@ -147,6 +147,10 @@ class Parser {
 };
 
 }  // namespace
+
+bool TakesEverythingBelow(const std::string& path) {
+  return path == kEverythingBelow || path.ends_with("/" + std::string(kEverythingBelow));
+}
 
 std::string PathFault(const std::string& path) {
   const std::string quoted = Quoted(path);

@@ -30,6 +30,10 @@ namespace installer::authoring {
 // The last component of a path that stands for everything below it.
 inline constexpr std::string_view kEverythingBelow = "...";
 
+// Whether `path` is "DIR/..." or "...": everything below DIR, or the whole
+// staging tree.
+bool TakesEverythingBelow(const std::string& path);
+
 enum class PackageKind { kRequired, kOptional };
 
 // One required or optional line of the manifest.

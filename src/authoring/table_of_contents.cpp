@@ -57,8 +57,7 @@ std::size_t VolumeNamed(std::vector<ArchiveVolume>& volumes,
 // "..." for the whole tree), everything below DIR in the staging tree.
 std::vector<std::string> Expand(const std::string& staging_dir, const std::string& path,
                                 const std::string& manifest_file, int line) {
-  if (path != kEverythingBelow && !path.ends_with("/" + std::string(kEverythingBelow)))
-    return {path};
+  if (!TakesEverythingBelow(path)) return {path};
   const std::string directory = path.substr(0, path.size() - kEverythingBelow.size() -
                                                    (path == kEverythingBelow ? 0 : 1));
   if (!directory.empty() && Stage(staging_dir, directory, manifest_file, line).kind != 'D')
