@@ -67,11 +67,12 @@ std::vector<Run> VolumeRuns(const std::vector<std::string>& lines) {
 // The file the extractor is to read, as it is named on the medium.
 std::string ArchivePath(const ArchiveNaming& naming, const std::string& directory,
                         const std::string& volume) {
-  const std::string_view ending =
-      naming.probe_index >= 0
-          ? installer::kCompressedProbes.at(naming.probe_index).substr(2)
-          : installer::kArchiveFileSuffixes.at(naming.name_variant_index);
-  return directory + "/" + volume + std::string(ending);
+  if (naming.probe_index < 0)
+    return directory + "/" + volume +
+           std::string(installer::kArchiveFileSuffixes.at(naming.name_variant_index));
+  std::string ending(installer::kCompressedProbes.at(naming.probe_index).substr(2));
+  if (naming.versioned) ending += installer::kVersionFileEndings.at(naming.name_variant_index);
+  return directory + "/" + volume + ending;
 }
 
 std::string OptionWord(bool list) { return list ? "xvf" : "xf"; }

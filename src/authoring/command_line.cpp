@@ -8,16 +8,28 @@
 namespace installer::authoring {
 
 const char kUsage[] =
-    "Usage: mkmedium [--toc=NAME] [--gzip[=ENDING]] [--add=FILE]... MANIFEST STAGING_DIR "
-    "OUTPUT_DIR\n"
+    "Usage: mkmedium [OPTION]... MANIFEST STAGING_DIR OUTPUT_DIR\n"
     "Writes the medium that MANIFEST describes, with the files of STAGING_DIR, into\n"
-    "OUTPUT_DIR: the table of contents and one tar archive per archive volume.\n"
-    "  --toc=NAME       name of the table of contents: 01.toc (the default), 01.toc;1,\n"
-    "                   01.toc-1, 01.TOC, 01.TOC;1 or 01.TOC-1; the plain archives\n"
-    "                   take the matching suffix (02.tar, 02.tar;1, ... 02.TAR-1)\n"
-    "  --gzip[=ENDING]  gzip-compressed archives VVtar.z (the default), VVtar.Z or\n"
-    "                   VVTAR.Z, after ENDING tar.z, tar.Z or TAR.Z\n"
-    "  --add=FILE       copy FILE onto the medium too, such as a translation file\n";
+    "OUTPUT_DIR: the table of contents, one tar archive per archive volume and the\n"
+    "installer, named install.\n"
+    "  --toc=NAME          name of the table of contents: 01.toc (the default),\n"
+    "                      01.toc;1, 01.toc-1, 01.TOC, 01.TOC;1 or 01.TOC-1; the plain\n"
+    "                      archives take the matching suffix (02.tar, ... 02.TAR-1)\n"
+    "  --gzip[=ENDING]     gzip-compressed archives VVtar.z (the default), VVtar.Z or\n"
+    "                      VVTAR.Z, after ENDING tar.z, tar.Z or TAR.Z\n"
+    "  --add=FILE          copy FILE onto the medium too, such as a translation file\n"
+    "  --installer=FILE    copy FILE onto the medium as the installer (the default is\n"
+    "                      the installer built or installed with mkmedium)\n"
+    "  --no-installer      leave the installer out\n"
+    "  --iso=FILE          write an ISO 9660 image of OUTPUT_DIR, with Rock Ridge and\n"
+    "                      Joliet names, into FILE (needs xorriso)\n"
+    "  --no-warn-unnamed   say nothing of staged files that no manifest line names\n"
+    "  --help              print this text and exit\n"
+    "  --version           print the version and exit\n"
+    "Exit status: 0 when the medium is written, 1 when it is refused (nothing is\n"
+    "changed then).\n";
+
+const char kVersion[] = "mkmedium " INSTALLER_VERSION "\n";
 
 namespace {
 
@@ -59,6 +71,13 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (word == "--help") {
       invocation.help = true;
       return invocation;
+    } else if (word == "--version") {
+      invocation.version = true;
+      return invocation;
+    } else if (word == "--no-installer") {
+      invocation.installer = InstallerChoice::kNone;
+    } else if (word == "--no-warn-unnamed") {
+      invocation.warn_unnamed = false;
     } else if (word == "--gzip") {
       invocation.options.compressed_probe = 0;
     } else if (word.starts_with("--gzip=")) {
@@ -67,6 +86,11 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments) {
       invocation.options.name_variant = TocNameIndex(*toc);
     } else if (auto add = OptionValue(arguments, i, "--add")) {
       invocation.options.extra_files.push_back(*add);
+    } else if (auto installer = OptionValue(arguments, i, "--installer")) {
+      invocation.installer = InstallerChoice::kFile;
+      invocation.options.installer = *installer;
+    } else if (auto iso = OptionValue(arguments, i, "--iso")) {
+      invocation.iso_image = *iso;
     } else {
       throw ToolError("unknown option " + word);
     }

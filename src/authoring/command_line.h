@@ -10,9 +10,22 @@ namespace installer::authoring {
 
 // The usage text, ending with a newline.
 extern const char kUsage[];
+// The --version line, ending with a newline.
+extern const char kVersion[];
+
+// Which installer goes onto the medium.
+enum class InstallerChoice {
+  kDefault,  // the one built or installed with mkmedium
+  kFile,     // --installer=FILE, in options.installer
+  kNone,     // --no-installer
+};
 
 struct Invocation {
-  bool help = false;  // --help: print the usage and do nothing else
+  bool help = false;     // --help: print the usage and do nothing else
+  bool version = false;  // --version: print the version and do nothing else
+  InstallerChoice installer = InstallerChoice::kDefault;
+  bool warn_unnamed = true;  // warn about staged files no manifest line names
+  std::string iso_image;     // --iso=FILE, or empty
   std::string manifest;
   std::string staging_dir;
   std::string output_dir;

@@ -28,6 +28,8 @@ class Parser {
 
   void Line(std::string_view text) {
     ++number_;
+    // A NUL would cut the path short on its way to the archive.
+    if (text.find('\0') != std::string_view::npos) Fail("a NUL byte; a manifest is text");
     const std::string_view trimmed = Trim(text);
     if (trimmed.empty() || trimmed.front() == '#') return;
     const std::size_t blank = trimmed.find_first_of(" \t");
@@ -124,6 +126,10 @@ class Parser {
   // further path, or an adjacent required line of the same title, as a
   // continuation line.
   void CheckRequired(const PackageLine& line) const {
+    const std::string& path = line.paths.front();
+    if (TakesEverythingBelow(path))
+      Fail("a required line names one path, so '" + path +
+           "' (everything below a directory) belongs on an optional line");
     if (line.paths.size() > 1)
       Fail("a required line names one path; give each further path a required line "
            "with a title of its own");
@@ -141,6 +147,10 @@ class Parser {
 };
 
 }  // namespace
+
+bool TakesEverythingBelow(const std::string& path) {
+  return path == kEverythingBelow || path.ends_with("/" + std::string(kEverythingBelow));
+}
 
 std::string PathFault(const std::string& path) {
   const std::string quoted = Quoted(path);

@@ -16,13 +16,23 @@
 // one package to the installer; that is how a package spans volumes. A
 // required package is a single entry line, so a required line names one
 // path, and two adjacent required lines must differ in their titles.
-// A path token may be enclosed in double quotes.
+// A path token may be enclosed in double quotes. A path "DIR/..." on an
+// optional line stands for everything below DIR in the staging tree ("..."
+// alone for the whole tree), each a line of its own.
 
 #include <istream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace installer::authoring {
+
+// The last component of a path that stands for everything below it.
+inline constexpr std::string_view kEverythingBelow = "...";
+
+// Whether `path` is "DIR/..." or "...": everything below DIR, or the whole
+// staging tree.
+bool TakesEverythingBelow(const std::string& path);
 
 enum class PackageKind { kRequired, kOptional };
 

@@ -12,6 +12,7 @@
 #include "authoring/authoring_error.h"
 #include "authoring/checksum_list_writer.h"
 #include "authoring/pending_medium.h"
+#include "authoring/staging_tree.h"
 #include "authoring/table_of_contents.h"
 #include "authoring/volume_size.h"
 #include "distribution/checksum_list.h"
@@ -49,14 +50,25 @@ void WriteText(const std::string& path, const std::string& text) {
   if (!file) throw SystemError("cannot write " + path, errno);
 }
 
+// The name of the installer on the medium.
+constexpr char kInstallerName[] = "install";
+
+void CheckRegularFile(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) throw SystemError(path, errno);
+  if (!S_ISREG(info.st_mode)) throw ToolError(path + " is not a regular file");
+}
+
 // The file names every extra file will take, checked before anything is
 // written: each must be readable and must not take a name of the medium.
 std::vector<std::string> ExtraNames(const MediumOptions& options) {
   std::vector<std::string> names;
+  if (!options.installer.empty()) {
+    CheckRegularFile(options.installer);
+    names.push_back(kInstallerName);
+  }
   for (const std::string& extra : options.extra_files) {
-    struct stat info {};
-    if (stat(extra.c_str(), &info) != 0) throw SystemError(extra, errno);
-    if (!S_ISREG(info.st_mode)) throw ToolError(extra + " is not a regular file");
+    CheckRegularFile(extra);
     const std::string name = fs::path(extra).filename().string();
     if (IsMediumFileName(name))
       throw ToolError(extra +
@@ -71,10 +83,12 @@ std::vector<std::string> ExtraNames(const MediumOptions& options) {
 
 }  // namespace
 
-void WriteMedium(const Manifest& manifest, const std::string& manifest_file,
-                 const std::string& staging_dir, const std::string& output_dir,
-                 const MediumOptions& options, CommandRunner& runner) {
+std::vector<std::string> WriteMedium(const Manifest& manifest, const std::string& manifest_file,
+                                     const std::string& staging_dir,
+                                     const std::string& output_dir, const MediumOptions& options,
+                                     CommandRunner& runner) {
   const std::string staging = Directory(staging_dir);
+  const std::vector<StagedPath> tree = StagedBelow(staging, "");
   const TableOfContents toc = MakeTableOfContents(manifest, manifest_file, staging);
   if (options.compressed_probe >= 0 &&
       std::none_of(toc.volumes.begin(), toc.volumes.end(),
@@ -103,13 +117,23 @@ void WriteMedium(const Manifest& manifest, const std::string& manifest_file,
     if (rename((plain + ending).c_str(), medium.PathOf(archive).c_str()) != 0)
       throw SystemError("cannot rename " + plain + ending, errno);
   }
+  std::vector<std::string> extra_files = options.extra_files;
+  if (!options.installer.empty()) extra_files.insert(extra_files.begin(), options.installer);
   for (std::size_t i = 0; i < extra_names.size(); ++i) {
     std::error_code error;
-    fs::copy_file(options.extra_files[i], medium.PathOf(extra_names[i]), error);
-    if (error) throw SystemError("cannot copy " + options.extra_files[i], error.value());
+    fs::copy_file(extra_files[i], medium.PathOf(extra_names[i]), error);
+    if (error) throw SystemError("cannot copy " + extra_files[i], error.value());
   }
+  if (!options.installer.empty() && chmod(medium.PathOf(kInstallerName).c_str(), 0755) != 0)
+    throw SystemError("cannot make " + medium.PathOf(kInstallerName) + " executable", errno);
   WriteChecksumList(medium, std::string(kChecksumListNames[options.name_variant]));
   medium.Commit();
+
+  std::vector<std::string> named;
+  for (const ArchiveVolume& volume : toc.volumes)
+    named.insert(named.end(), volume.members.begin(), volume.members.end());
+  std::sort(named.begin(), named.end());
+  return UnnamedPaths(tree, named);
 }
 
 }  // namespace installer::authoring

@@ -24,13 +24,17 @@ struct MediumOptions {
   std::vector<std::string> extra_files;
   // Where warnings about the medium go (none when null).
   std::ostream* warnings = nullptr;
+  // The installer, copied onto the medium as "install" with mode 0755; none
+  // when empty.
+  std::string installer;
 };
 
 // Writes the medium of `manifest` (read from `manifest_file`) with the
 // files of `staging_dir` into `output_dir`. Throws AuthoringError, naming
 // the manifest line where the fault lies in one; the output directory is
-// then as it was.
-void WriteMedium(const Manifest& manifest, const std::string& manifest_file,
+// then as it was. Returns the paths of the staging tree that the medium
+// leaves out (UnnamedPaths), in the order of the tree.
+std::vector<std::string> WriteMedium(const Manifest& manifest, const std::string& manifest_file,
                  const std::string& staging_dir, const std::string& output_dir,
                  const MediumOptions& options, CommandRunner& runner);
 

@@ -1,17 +1,21 @@
 #include "authoring/mkmedium.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include "authoring/authoring_error.h"
 #include "authoring/command_line.h"
+#include "authoring/installer_location.h"
+#include "authoring/iso_image.h"
 #include "authoring/manifest.h"
 #include "authoring/medium_writer.h"
 
 namespace installer::authoring {
 
-int RunMkmedium(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-                CommandRunner& runner) {
+int RunMkmedium(const std::vector<std::string>& arguments, const std::string& own_path,
+                std::ostream& out, std::ostream& err, CommandRunner& runner) {
   Invocation invocation;
   try {
     invocation = ParseCommandLine(arguments);
@@ -20,9 +24,18 @@ int RunMkmedium(const std::vector<std::string>& arguments, std::ostream& out, st
     return 1;
   }
   try {
-    if (invocation.help) {
-      out << kUsage;
+    if (invocation.help || invocation.version) {
+      out << (invocation.help ? kUsage : kVersion);
       return 0;
+    }
+    if (invocation.installer == InstallerChoice::kDefault)
+      invocation.options.installer = DefaultInstaller(own_path);
+    if (invocation.installer == InstallerChoice::kNone) invocation.options.installer.clear();
+    std::optional<IsoPlan> iso;
+    if (!invocation.iso_image.empty()) {
+      const char* search_path = std::getenv("PATH");
+      iso = PlanIsoImage(invocation.iso_image, invocation.output_dir,
+                         search_path != nullptr ? search_path : "/usr/bin:/bin");
     }
     std::ifstream file(invocation.manifest);
     if (!file) throw SystemError(invocation.manifest, errno);
@@ -31,8 +44,18 @@ int RunMkmedium(const std::vector<std::string>& arguments, std::ostream& out, st
     // The children's own messages must follow ours in order.
     out.flush();
     err.flush();
-    WriteMedium(manifest, invocation.manifest, invocation.staging_dir, invocation.output_dir,
-                invocation.options, runner);
+    const std::vector<std::string> unnamed =
+        WriteMedium(manifest, invocation.manifest, invocation.staging_dir,
+                    invocation.output_dir, invocation.options, runner);
+    if (invocation.warn_unnamed) {
+      for (const std::string& path : unnamed)
+        err << "mkmedium: warning: '" << path
+            << "' is in the staging tree, but no manifest line names it\n";
+    }
+    if (iso) {
+      err.flush();
+      WriteIsoImage(runner, *iso, invocation.output_dir);
+    }
     return 0;
   } catch (const AuthoringError& fault) {
     err << fault.what() << '\n';

@@ -10,10 +10,12 @@
 namespace installer::authoring {
 
 // Runs mkmedium with `arguments` (the program name first): reads the
-// manifest and writes the medium. Every refusal is one line on `err`.
-// Returns the exit status: 0 when the medium is written (or --help), 1
-// otherwise.
-int RunMkmedium(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-                CommandRunner& runner);
+// manifest and writes the medium, and its image with --iso. `own_path` is
+// the running program's path, where the default installer is looked for.
+// Every refusal is one line on `err`, as is a warning about each staged
+// path the medium leaves out. Returns the exit status: 0 when the medium
+// (and the image) is written, or for --help and --version; 1 otherwise.
+int RunMkmedium(const std::vector<std::string>& arguments, const std::string& own_path,
+                std::ostream& out, std::ostream& err, CommandRunner& runner);
 
 }  // namespace installer::authoring

@@ -1,5 +1,7 @@
 // The mkmedium command: writes a distribution medium from a manifest.
 
+#include <unistd.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -7,8 +9,22 @@
 #include "authoring/mkmedium.h"
 #include "system/command_runner.h"
 
+namespace {
+
+// The running program's own file, for the installer that belongs to it.
+std::string OwnPath(const char* argv0) {
+  std::string path(4096, '\0');
+  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return argv0;
+  path.resize(static_cast<std::size_t>(length));
+  return path;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv, argv + argc);
   installer::PosixCommandRunner runner;
-  return installer::authoring::RunMkmedium(arguments, std::cout, std::cerr, runner);
+  return installer::authoring::RunMkmedium(arguments, OwnPath(argc > 0 ? argv[0] : "mkmedium"),
+                                           std::cout, std::cerr, runner);
 }

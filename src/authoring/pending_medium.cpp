@@ -82,6 +82,13 @@ void PendingMedium::Commit() {
     return;
   }
   const std::vector<std::string> fresh = FilesIn(hidden_);
+  // A name already taken by a directory would stop the moves half way;
+  // find it before the first one.
+  for (const std::string& name : fresh) {
+    const std::string target = output_ + "/" + name;
+    if (lstat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+      throw ToolError(target + " is a directory; the medium needs that name for a file");
+  }
   for (const std::string& name : fresh) {
     const std::string target = output_ + "/" + name;
     if (rename(PathOf(name).c_str(), target.c_str()) != 0)

@@ -27,7 +27,8 @@ class PendingMedium {
   // notes), but every file in it named as a table of contents, a checksum
   // list, a plain or a compressed archive is replaced or deleted, so
   // nothing of an earlier medium can be mistaken for part of this one.
-  // Throws AuthoringError.
+  // Throws AuthoringError, before anything is moved, when a directory in
+  // the output directory takes the name of a file of the medium.
   void Commit();
 
  private:

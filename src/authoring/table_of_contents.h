@@ -22,8 +22,11 @@ struct TableOfContents {
 // Lays out the table of contents of `manifest`: a directory of the staging
 // tree becomes a 'D' entry of size 0, anything else an 'F' entry of its
 // own size (a symbolic link is not followed, since the archive holds the
-// link). Throws AuthoringError naming the manifest line of a path that is
-// missing from `staging_dir` or too large for the size field.
+// link). A path "DIR/..." gives one entry line for each path below DIR,
+// in the order of StagedBelow. Throws AuthoringError naming the manifest
+// line of a path that is missing from `staging_dir`, too large for the size
+// field, no file, directory or link, or of an expansion that yields nothing
+// or a path the table of contents cannot hold.
 TableOfContents MakeTableOfContents(const Manifest& manifest, const std::string& manifest_file,
                                     const std::string& staging_dir);
 

@@ -27,6 +27,16 @@ inline constexpr std::array<std::string_view, 6> kArchiveFileSuffixes = {
 inline constexpr std::array<std::string_view, 3> kCompressedProbes = {
     "02tar.z", "02tar.Z", "02TAR.Z"};
 
+// The version ending of each name variant's table of contents ("", ";1" or
+// "-1"): compressed archives on a medium presented with version numbers
+// carry the same ending (02TAR.Z;1). As written into an extraction command,
+// with the semicolon escaped as in kArchiveSuffixes, and as the file name
+// holds it.
+inline constexpr std::array<std::string_view, 6> kVersionEndings = {
+    "", "\\;1", "-1", "", "\\;1", "-1"};
+inline constexpr std::array<std::string_view, 6> kVersionFileEndings = {
+    "", ";1", "-1", "", ";1", "-1"};
+
 // The name variant index of the table of contents in `directory` (the first
 // of kTocNames that opens for reading there), or -1 when none opens.
 int FindTocName(const std::string_view directory);

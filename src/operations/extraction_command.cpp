@@ -36,13 +36,19 @@ ArchiveNaming DetectArchiveNaming(const std::string& distribution_directory,
                                   int name_variant_index) {
   ArchiveNaming naming;
   naming.name_variant_index = name_variant_index;
-  for (std::size_t i = 0; i < kCompressedProbes.size(); ++i) {
-    const std::string probe =
-        distribution_directory + "/" + std::string(kCompressedProbes[i]);
-    if (std::FILE* file = std::fopen(probe.c_str(), "r")) {
-      std::fclose(file);
-      naming.probe_index = static_cast<int>(i);
-      break;
+  const std::string_view version = kVersionFileEndings.at(name_variant_index);
+  for (const bool versioned : {false, true}) {
+    if (versioned && version.empty()) break;
+    for (std::size_t i = 0; i < kCompressedProbes.size(); ++i) {
+      const std::string probe = distribution_directory + "/" +
+                                std::string(kCompressedProbes[i]) +
+                                std::string(versioned ? version : "");
+      if (std::FILE* file = std::fopen(probe.c_str(), "r")) {
+        std::fclose(file);
+        naming.probe_index = static_cast<int>(i);
+        naming.versioned = versioned;
+        return naming;
+      }
     }
   }
   return naming;
@@ -52,13 +58,16 @@ std::string ArchiveWord(const ArchiveNaming& naming,
                         const std::string& distribution_directory,
                         const std::string& volume) {
   // A compressed archive is named by the volume and the probe name's ending
-  // (the probe name without its "02").
-  const std::string_view ending =
-      naming.probe_index >= 0
-          ? kCompressedProbes.at(naming.probe_index).substr(2)
-          : kArchiveSuffixes.at(naming.name_variant_index);
-  return ShellQuote(distribution_directory) + "/" + ShellQuote(volume) +
-         std::string(ending);
+  // (the probe name without its "02"), and the version ending when the
+  // probe found it with one.
+  std::string ending;
+  if (naming.probe_index < 0) {
+    ending = kArchiveSuffixes.at(naming.name_variant_index);
+  } else {
+    ending = kCompressedProbes.at(naming.probe_index).substr(2);
+    if (naming.versioned) ending += kVersionEndings.at(naming.name_variant_index);
+  }
+  return ShellQuote(distribution_directory) + "/" + ShellQuote(volume) + ending;
 }
 
 std::optional<std::string> ExtractionCommand(const ArchiveNaming& naming,

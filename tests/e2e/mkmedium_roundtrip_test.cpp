@@ -45,7 +45,7 @@ const std::vector<std::string> kAfterRemoval = {"README", "bin/", "lib/"};
 struct MediumForm {
   const char* name;
   std::vector<std::string> options;
-  std::vector<std::string> files;  // the medium's files
+  std::vector<std::string> files;  // the medium's files, the installer among them
   friend void PrintTo(const MediumForm& form, std::ostream* os) { *os << form.name; }
 };
 
@@ -66,6 +66,7 @@ class MkmediumRoundTrip : public ::testing::TestWithParam<MediumForm> {
     call.arguments = {mode};
     call.directory = dir.path();
     call.input = dir / "medium" + "\n" + dir / "inst" + "\n" + input;
+    call.program = dir / "medium/install";  // the copy mkmedium put there
     return RunProgram(call);
   }
 
@@ -81,7 +82,9 @@ TEST_P(MkmediumRoundTrip, LoadVerifyAndRemove) {
   make.directory = dir.path();
   const ProgramRun made = RunProgram(make);
   ASSERT_EQ(made.status, 0) << made.err;
-  EXPECT_EQ(made.err, "");
+  EXPECT_EQ(made.err,
+            "mkmedium: warning: 'bin/unlisted' is in the staging tree, but no manifest line "
+            "names it\n");
   ASSERT_EQ(dir.List("medium"), GetParam().files);
 
   // Load: create the install directory, the default of both asked
@@ -112,17 +115,21 @@ TEST_P(MkmediumRoundTrip, LoadVerifyAndRemove) {
 INSTANTIATE_TEST_SUITE_P(
     EveryForm, MkmediumRoundTrip,
     ::testing::Values(
-        MediumForm{"toc", {}, {"00.sum", "01.toc", "02.tar", "03.tar"}},
-        MediumForm{"toc_semicolon", {"--toc=01.toc;1"}, {"00.sum;1", "01.toc;1", "02.tar;1", "03.tar;1"}},
-        MediumForm{"toc_dash", {"--toc=01.toc-1"}, {"00.sum-1", "01.toc-1", "02.tar-1", "03.tar-1"}},
-        MediumForm{"TOC", {"--toc=01.TOC"}, {"00.SUM", "01.TOC", "02.TAR", "03.TAR"}},
-        MediumForm{"TOC_semicolon", {"--toc", "01.TOC;1"}, {"00.SUM;1", "01.TOC;1", "02.TAR;1", "03.TAR;1"}},
-        MediumForm{"TOC_dash", {"--toc=01.TOC-1"}, {"00.SUM-1", "01.TOC-1", "02.TAR-1", "03.TAR-1"}},
-        MediumForm{"gzip_tar_z", {"--gzip"}, {"00.sum", "01.toc", "02tar.z", "03tar.z"}},
+        MediumForm{"toc", {}, {"00.sum", "01.toc", "02.tar", "03.tar", "install"}},
+        MediumForm{"toc_semicolon", {"--toc=01.toc;1"},
+                   {"00.sum;1", "01.toc;1", "02.tar;1", "03.tar;1", "install"}},
+        MediumForm{"toc_dash", {"--toc=01.toc-1"},
+                   {"00.sum-1", "01.toc-1", "02.tar-1", "03.tar-1", "install"}},
+        MediumForm{"TOC", {"--toc=01.TOC"}, {"00.SUM", "01.TOC", "02.TAR", "03.TAR", "install"}},
+        MediumForm{"TOC_semicolon", {"--toc", "01.TOC;1"},
+                   {"00.SUM;1", "01.TOC;1", "02.TAR;1", "03.TAR;1", "install"}},
+        MediumForm{"TOC_dash", {"--toc=01.TOC-1"},
+                   {"00.SUM-1", "01.TOC-1", "02.TAR-1", "03.TAR-1", "install"}},
+        MediumForm{"gzip_tar_z", {"--gzip"}, {"00.sum", "01.toc", "02tar.z", "03tar.z", "install"}},
         MediumForm{"gzip_tar_Z", {"--gzip=tar.Z", "--toc=01.TOC-1"},
-                   {"00.SUM-1", "01.TOC-1", "02tar.Z", "03tar.Z"}},
+                   {"00.SUM-1", "01.TOC-1", "02tar.Z", "03tar.Z", "install"}},
         MediumForm{"gzip_TAR_Z", {"--gzip=TAR.Z", "--toc=01.toc;1"},
-                   {"00.sum;1", "01.toc;1", "02TAR.Z", "03TAR.Z"}}),
+                   {"00.sum;1", "01.toc;1", "02TAR.Z", "03TAR.Z", "install"}}),
     [](const ::testing::TestParamInfo<MediumForm>& form) { return std::string(form.param.name); });
 
 // A refusal names the manifest line on the error stream, exits with status

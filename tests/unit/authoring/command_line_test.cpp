@@ -39,6 +39,23 @@ TEST(MkmediumCommandLineTest, ReadsNamesEndingsAndFiles) {
   EXPECT_EQ(Parse({"--toc", "01.toc-1", "--gzip", "m", "s", "o"}).options.name_variant, 2);
   EXPECT_EQ(Parse({"--gzip", "m", "s", "o"}).options.compressed_probe, 0);
   EXPECT_TRUE(Parse({"--help"}).help);
+  EXPECT_TRUE(Parse({"--version"}).version);
+}
+
+TEST(MkmediumCommandLineTest, ReadsTheInstallerImageAndWarningChoices) {
+  const Invocation plain = Parse({"m", "s", "o"});
+  EXPECT_EQ(plain.installer, InstallerChoice::kDefault);
+  EXPECT_TRUE(plain.warn_unnamed);
+  EXPECT_EQ(plain.iso_image, "");
+
+  const Invocation chosen = Parse({"--installer=bin/install", "--iso", "m.iso",
+                                   "--no-warn-unnamed", "m", "s", "o"});
+  EXPECT_EQ(chosen.installer, InstallerChoice::kFile);
+  EXPECT_EQ(chosen.options.installer, "bin/install");
+  EXPECT_EQ(chosen.iso_image, "m.iso");
+  EXPECT_FALSE(chosen.warn_unnamed);
+  EXPECT_EQ(Parse({"--installer=x", "--no-installer", "m", "s", "o"}).installer,
+            InstallerChoice::kNone);
 }
 
 TEST(MkmediumCommandLineTest, RefusesWhatItDoesNotKnow) {

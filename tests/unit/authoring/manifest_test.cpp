@@ -134,6 +134,15 @@ TEST(ManifestTest, RefusesWhatTheTableOfContentsCannotHoldNamingTheLine) {
        "1: the distribution title is 508 characters long; at most 507 fit on the title line"},
       {"title T\nmodule " + std::string(504, 'x') + " [all]\n",
        "2: the module title is 504 characters long; at most 503 fit"},
+      // A NUL would cut the path "a" short and leave "b" as a stray member.
+      {head + std::string("optional \"Editor\" 02: a\0b\n", 26),
+       "3: a NUL byte; a manifest is text"},
+      {head + "required \"Tools\" 02: tools/...\n",
+       "3: a required line names one path, so 'tools/...' (everything below a directory) "
+       "belongs on an optional line"},
+      {head + "required \"All\" 02: ...\n",
+       "3: a required line names one path, so '...' (everything below a directory) "
+       "belongs on an optional line"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Refusal(c.text), "m.manifest:" + c.message) << c.text;

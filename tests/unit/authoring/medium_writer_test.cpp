@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -40,10 +41,13 @@ const char kSampleToc[] =
     "03 F O Manual pages                                              03 66          "
     "doc/man/install.1\n";
 
-// The member names of a tar archive, in order, as GNU tar lists them.
-std::string Members(const std::string& archive, bool compressed = false) {
+// The member names of a tar archive, in order, as GNU tar lists them (with
+// `list`, such as "tvf --numeric-owner", the long listing).
+std::string Members(const std::string& archive, bool compressed = false,
+                    const std::string& list = "tf") {
   const std::string command =
-      (compressed ? "gzip -dc '" + archive + "' | /bin/tar tf -" : "/bin/tar tf '" + archive + "'") +
+      (compressed ? "gzip -dc '" + archive + "' | /bin/tar " + list + " -"
+                  : "/bin/tar " + list + " '" + archive + "'") +
       " 2>&1";
   std::string listing;
   if (std::FILE* pipe = popen(command.c_str(), "r")) {
@@ -208,6 +212,143 @@ TEST_F(MediumWriterTest, RefusesAStagingTreeThatIsNoDirectory) {
   dir.Write("staging", "a file");
   EXPECT_EQ(Write("title T\n"), "mkmedium: " + (dir / "staging") + " is not a directory");
   EXPECT_FALSE(dir.Exists("out"));
+}
+
+}  // namespace
+}  // namespace installer::authoring
+
+namespace installer::authoring {
+namespace {
+
+// A line "DIR/..." takes everything below DIR, whatever a vendor stages:
+// a few hundred files over nested directories, in one stable order, each a
+// continuation line of the package; the rest of the tree is reported.
+TEST_F(MediumWriterTest, DirectoryLinesTakeEverythingBelowInSortedOrder) {
+  std::vector<std::string> expected;
+  for (int d = 0; d < 4; ++d) {
+    for (int f = 0; f < 80; ++f) {
+      const std::string path = "product/lib" + std::to_string(d) + "/f" + std::to_string(f);
+      dir.Write("staging/" + path, path);
+      expected.push_back(path);
+    }
+  }
+  dir.Write("staging/product/README", "r");
+  dir.Write("staging/other/left-out", "x");
+  dir.MakeDir("staging/other/empty");
+  ASSERT_EQ(Write("title T\nmodule M [all]\n"
+                  "optional \"Product\" 02: product/...\n"),
+            "");
+  std::sort(expected.begin(), expected.end());
+  std::string members = "product/README\n";  // 'R' sorts before 'l'
+  for (int d = 0; d < 4; ++d) {
+    const std::string lib = "product/lib" + std::to_string(d);
+    for (const std::string& path : expected)
+      if (path.starts_with(lib + "/")) members += path + "\n";
+    members += lib + "/\n";
+  }
+  EXPECT_EQ(Members(dir / "out/02.tar"), members);
+  const std::string toc = dir.Read("out/01.toc");
+  EXPECT_NE(toc.find("01 F O Product"), std::string::npos);
+  EXPECT_EQ(std::count(toc.begin(), toc.end(), '\n'), 2 + 4 * 80 + 4 + 1);
+  EXPECT_NE(toc.find("01 D * Product                                                   02 0"
+                     "           product/lib3\n"),
+            std::string::npos);
+
+  // The same manifest twice gives the same bytes.
+  const std::string first = dir.Read("out/02.tar");
+  ASSERT_EQ(Write("title T\nmodule M [all]\noptional \"Product\" 02: product/...\n"), "");
+  EXPECT_EQ(dir.Read("out/02.tar"), first);
+
+  std::istringstream in("title T\nmodule M [all]\noptional \"Product\" 02: product/...\n");
+  const Manifest manifest = ParseManifest(in, "m.manifest");
+  EXPECT_EQ(WriteMedium(manifest, "m.manifest", dir / "staging", dir / "out", {}, posix),
+            (std::vector<std::string>{"other/empty", "other/left-out"}));
+}
+
+TEST_F(MediumWriterTest, DirectoryLinesThatCannotBeExpandedAreRefused) {
+  dir.Write("staging/file", "x");
+  dir.Write("staging/dir/my file", "x");
+  dir.MakeDir("staging/empty");
+  const std::string head = "title T\nmodule M [all]\n";  // lines 1 and 2
+  const struct {
+    std::string line;
+    std::string refusal;
+  } cases[] = {
+      {"optional \"A\" 02: missing/...",
+       "m.manifest:3: 'missing' is missing from the staging tree " + (dir / "staging")},
+      {"optional \"A\" 02: file/...",
+       "m.manifest:3: 'file/...': 'file' is not a directory of the staging tree"},
+      {"optional \"A\" 02: empty/...",
+       "m.manifest:3: 'empty/...': nothing lies below it in the staging tree"},
+      {"optional \"A\" 02: dir/...",
+       "m.manifest:3: in 'dir/...': the path 'dir/my file' holds a blank or tab, which ends a "
+       "path in the table of contents"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Write(head + c.line + "\n"), c.refusal);
+    EXPECT_FALSE(dir.Exists("out"));
+  }
+}
+
+// Extraction as root gives root the installed files, whoever owned them
+// in the staging tree.
+TEST_F(MediumWriterTest, EveryMemberIsOwnedByRoot) {
+  dir.Write("staging/d/f", "x");
+  ASSERT_EQ(chown((dir / "staging/d").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chown((dir / "staging/d/f").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(Write("title T\nmodule M [all]\noptional \"A\" 02: d d/f\n"), "");
+  const std::string listing = Members(dir / "out/02.tar", false, "--numeric-owner -tvf");
+  EXPECT_NE(listing.find(" 0/0 "), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("65534"), std::string::npos) << listing;
+}
+
+TEST_F(MediumWriterTest, TheInstallerGoesOnTheMediumAsExecutableInstall) {
+  dir.Write("staging/a", "a");
+  dir.Write("build/my-installer", "#!/bin/sh\n");
+  ASSERT_EQ(chmod((dir / "build/my-installer").c_str(), 0600), 0);
+  MediumOptions options;
+  options.installer = dir / "build/my-installer";
+  options.extra_files = {dir / "build/my-installer"};
+  ASSERT_EQ(Write("title T\nmodule M [all]\noptional \"A\" 02: a\n", options), "");
+  EXPECT_EQ(dir.List("out"),
+            (std::vector<std::string>{"01.toc", "02.tar", "install", "my-installer"}));
+  EXPECT_EQ(dir.Read("out/install"), "#!/bin/sh\n");
+  struct stat info {};
+  ASSERT_EQ(stat((dir / "out/install").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0755u);
+
+  options.extra_files = {dir / "staging/a", dir / "build/install"};
+  dir.Write("build/install", "another");
+  EXPECT_EQ(Write("title T\nmodule M [all]\noptional \"A\" 02: a\n", options),
+            "mkmedium: two files to add are named install");
+  options.installer = dir / "build/missing";
+  EXPECT_EQ(Write("title T\nmodule M [all]\noptional \"A\" 02: a\n", options),
+            "mkmedium: " + (dir / "build/missing") + ": No such file or directory");
+  EXPECT_EQ(dir.Read("out/install"), "#!/bin/sh\n");
+}
+
+// Refusals found only while writing, or in the staging tree, leave the
+// output directory exactly as it was: the names, and every byte.
+TEST_F(MediumWriterTest, RefusalsFoundWhileWritingChangeNothing) {
+  dir.Write("staging/a", "a");
+  dir.Write("out/01.toc", "old toc");
+  dir.Write("out/03.tar", "old archive");
+  dir.Write("out/notes", "notes");
+  dir.MakeDir("out/02.tar");
+  EXPECT_EQ(Write("title T\nmodule M [all]\noptional \"A\" 02: a\n"),
+            "mkmedium: " + (dir / "out/02.tar") +
+                " is a directory; the medium needs that name for a file");
+  ASSERT_EQ(rmdir((dir / "out/02.tar").c_str()), 0);
+
+  ASSERT_EQ(mkfifo((dir / "staging/pipe").c_str(), 0644), 0);
+  EXPECT_EQ(Write("title T\nmodule M [all]\noptional \"A\" 02: a\n"),
+            "mkmedium: 'pipe' in the staging tree " + (dir / "staging") +
+                " is a FIFO; a medium carries files, directories and links only");
+  EXPECT_EQ(dir.List("out"), (std::vector<std::string>{"01.toc", "03.tar", "notes"}));
+  EXPECT_EQ(dir.Read("out/01.toc") + dir.Read("out/03.tar") + dir.Read("out/notes"),
+            "old tocold archivenotes");
+  for (const std::string& name : dir.List())
+    EXPECT_EQ(name.find(".out.mkmedium"), std::string::npos) << name << " left behind";
 }
 
 }  // namespace

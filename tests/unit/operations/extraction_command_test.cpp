@@ -71,6 +71,32 @@ TEST(DetectArchiveNamingTest, FirstProbeNameThatOpensDecides) {
   EXPECT_EQ(DetectArchiveNaming(medium.path(), 0).probe_index, 0);
 }
 
+// A disc without Rock Ridge names shows 01.TOC;1 and 02TAR.Z;1: after the
+// three plain probe names, the same names with the ending of the table of
+// contents' name, and the command then names that file.
+TEST(DetectArchiveNamingTest, VersionedCompressedNamesAfterThePlainOnes) {
+  const struct {
+    std::vector<std::string> files;
+    int name_variant_index;
+    int probe_index;
+    std::string word;  // of volume 03
+  } cases[] = {
+      {{"02TAR.Z;1"}, 4, 2, "'/m'/'03'TAR.Z\\;1"},
+      {{"02tar.z;1", "02TAR.Z;1"}, 1, 0, "'/m'/'03'tar.z\\;1"},
+      {{"02tar.Z-1"}, 5, 1, "'/m'/'03'tar.Z-1"},
+      {{"02TAR.Z", "02tar.z;1"}, 4, 2, "'/m'/'03'TAR.Z"},  // the plain name first
+      {{"02TAR.Z;1"}, 3, -1, "'/m'/'03'.TAR"},             // 01.TOC has no ending
+      {{"02TAR.Z-1"}, 4, -1, "'/m'/'03'.TAR\\;1"},         // not the ending found
+  };
+  for (const auto& c : cases) {
+    testing_support::ScratchDir medium;
+    for (const std::string& file : c.files) medium.Write(file, "x");
+    const ArchiveNaming naming = DetectArchiveNaming(medium.path(), c.name_variant_index);
+    EXPECT_EQ(naming.probe_index, c.probe_index) << c.files[0];
+    EXPECT_EQ(ArchiveWord(naming, "/m", "03"), c.word) << c.files[0];
+  }
+}
+
 TEST(ExtractionCommandTest, EachFormWithTheNamesAfterDoubleDash) {
   const std::vector<std::string> members{"tools", "-x"};
   EXPECT_EQ(*ExtractionCommand({-1, 0}, "/cdrom", "02", members, false),

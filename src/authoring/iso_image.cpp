@@ -1,0 +1,110 @@
+#include "authoring/iso_image.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "authoring/authoring_error.h"
+#include "operations/shell_quote.h"
+
+namespace installer::authoring {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string AbsolutePath(const std::string& path) {
+  return fs::absolute(fs::path(path)).lexically_normal().string();
+}
+
+// The first executable `name` in the directories of `search_path`, or "".
+std::string FindProgram(const std::string& name, const std::string& search_path) {
+  std::size_t start = 0;
+  while (start <= search_path.size()) {
+    std::size_t colon = search_path.find(':', start);
+    if (colon == std::string::npos) colon = search_path.size();
+    std::string directory = search_path.substr(start, colon - start);
+    if (directory.empty()) directory = ".";
+    const std::string candidate = AbsolutePath(directory + "/" + name);
+    struct stat info {};
+    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+    start = colon + 1;
+  }
+  return "";
+}
+
+// What xorriso said, without its greeting and blank lines.
+std::string ReadLog(const std::string& path) {
+  std::ifstream file(path);
+  std::string said;
+  for (std::string line; std::getline(file, line);)
+    if (!line.empty() && line.find("filesystem manipulator") == std::string::npos)
+      said += line + "\n";
+  if (!said.empty()) said.pop_back();
+  return said;
+}
+
+}  // namespace
+
+IsoPlan PlanIsoImage(const std::string& image, const std::string& output_dir,
+                     const std::string& search_path) {
+  IsoPlan plan;
+  plan.xorriso = FindProgram("xorriso", search_path);
+  if (plan.xorriso.empty())
+    throw ToolError(
+        "--iso needs xorriso, which is not on PATH (on Debian: apt-get install "
+        "xorriso)");
+  plan.image = AbsolutePath(image);
+  std::string output = AbsolutePath(output_dir);
+  if (output.size() > 1 && output.back() == '/') output.pop_back();
+  if (plan.image == output || plan.image.starts_with(output + "/"))
+    throw ToolError("--iso: the image " + plan.image + " would lie inside the medium " + output);
+  struct stat info {};
+  const std::string directory = fs::path(plan.image).parent_path().string();
+  if (stat(directory.c_str(), &info) != 0) throw SystemError("--iso: " + directory, errno);
+  if (stat(plan.image.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    throw ToolError("--iso: " + plan.image + " is a directory");
+  return plan;
+}
+
+void WriteIsoImage(CommandRunner& runner, const IsoPlan& plan, const std::string& output_dir) {
+  const fs::path image(plan.image);
+  std::string hidden =
+      (image.parent_path() / ("." + image.filename().string() + ".mkmedium-XXXXXX")).string();
+  if (mkdtemp(hidden.data()) == nullptr)
+    throw SystemError("cannot make a directory beside " + plan.image, errno);
+  const std::string written = hidden + "/" + image.filename().string();
+  const std::string log = hidden + "/xorriso.log";
+  // xorriso always greets on its error stream; what it says is kept and
+  // shown only when it fails. -r: Rock Ridge with every file owned by root
+  // and readable by all, the executable bits kept; -J -joliet-long: Joliet
+  // names of up to 103 characters.
+  const std::vector<std::string> argv = {
+      plan.xorriso, "-report_about", "SORRY", "-as", "mkisofs", "-quiet", "-r", "-J",
+      "-joliet-long", "-o", written, AbsolutePath(output_dir)};
+  std::string command;
+  for (const std::string& word : argv) command += ShellQuote(word) + " ";
+  command += "</dev/null 2>" + ShellQuote(log);
+  std::error_code ignored;
+  if (runner.RunShell(command) != 0) {
+    const std::string said = ReadLog(log);
+    fs::remove_all(hidden, ignored);
+    throw ToolError(plan.xorriso + " failed writing the image " + plan.image +
+                    (said.empty() ? "" : ":\n" + said));
+  }
+  if (rename(written.c_str(), plan.image.c_str()) != 0) {
+    const int error = errno;
+    fs::remove_all(hidden, ignored);
+    throw SystemError("cannot rename " + written + " to " + plan.image, error);
+  }
+  fs::remove_all(hidden, ignored);
+}
+
+}  // namespace installer::authoring
