@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "dialogue/answer.h"
 #include "dialogue/question.h"
+#include "distribution/file_access.h"
 #include "messages/console.h"
 
 namespace installer {
@@ -56,8 +58,8 @@ int ProbeToc(const std::array<std::string_view, 6>& toc_names,
     std::string path = directory;
     path += '/';
     path += toc_names[i];
-    if (std::FILE* file = std::fopen(path.c_str(), "r")) {
-      std::fclose(file);
+    if (const int fd = OpenForReading(path); fd >= 0) {
+      close(fd);
       return static_cast<int>(i);
     }
   }

@@ -60,7 +60,7 @@ void RunTAR(Console& console, CommandRunner& runner,
             const std::string& distribution_directory,
             const std::string& selection_file, int name_variant_index, bool list) {
   console << '\n';
-  LineReader reader(selection_file);
+  LineReader reader(console, selection_file);
   if (!reader.is_open()) {
     console.perror(selection_file);
     exite(1);

@@ -31,10 +31,12 @@ int SpawnAndWait(const std::vector<std::string>& argv) {
     return -1;
   }
   if (pid == 0) {
+    InChild();
     execv(path.c_str(), words.data());
     std::perror("install");
     _exit(127);
   }
+  ParentAfterFork();
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
