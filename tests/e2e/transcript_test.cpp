@@ -8,6 +8,7 @@
 #include "support/program_runner.h"
 #include "support/scratch.h"
 #include "support/transcript.h"
+#include "transcript_files.h"
 
 namespace {
 
@@ -99,6 +100,6 @@ std::string NameOf(const ::testing::TestParamInfo<std::string>& param_info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, Transcripts,
-                         ::testing::ValuesIn(TranscriptFiles(TRANSCRIPT_DIR)), NameOf);
+                         ::testing::ValuesIn(kTranscriptFiles), NameOf);
 
 }  // namespace

@@ -76,14 +76,6 @@ Transcript ParseTranscript(const std::string& name, const std::string& text) {
   return t;
 }
 
-std::vector<std::string> TranscriptFiles(const std::string& directory) {
-  std::vector<std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(directory))
-    if (entry.path().extension() == ".transcript") files.push_back(entry.path().string());
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 std::string MaskNumbers(const std::string& expected, const std::string& actual) {
   const std::string marker = "@NUMBER@";
   std::string masked;

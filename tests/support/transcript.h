@@ -49,9 +49,6 @@ struct Transcript {
 // Parses a transcript file; throws std::runtime_error on a malformed one.
 Transcript ParseTranscript(const std::string& name, const std::string& text);
 
-// Every "*.transcript" file in `directory`, sorted by name.
-std::vector<std::string> TranscriptFiles(const std::string& directory);
-
 // `actual` with each figure that an "@NUMBER@" of `expected` stands for
 // replaced by "@NUMBER@", so the two compare (and diff) as text.
 std::string MaskNumbers(const std::string& expected, const std::string& actual);
