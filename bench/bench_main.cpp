@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
+#include "doubles/child_process.h"
 #include "medium_generator.h"
 #include "messages/catalogue.h"
 #include "messages/console.h"
@@ -32,10 +32,19 @@
 #include "system/command_runner.h"
 
 namespace fs = std::filesystem;
-using bench::Measured;
-using bench::Run;
+using Measured = testing_support::ChildRun;
 
 namespace {
+
+// Runs argv in `directory` with `input` on standard input, measured.
+Measured Run(const std::vector<std::string>& argv, const std::string& directory,
+             const std::string& input) {
+  testing_support::ChildCall call;
+  call.argv = argv;
+  call.directory = directory;
+  call.input = input;
+  return testing_support::RunChild(call);
+}
 
 constexpr int kRepeats = 3;
 

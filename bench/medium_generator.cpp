@@ -5,7 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "child_process.h"
+#include "doubles/child_process.h"
 
 namespace fs = std::filesystem;
 
@@ -31,8 +31,13 @@ void Touch(const fs::path& path, const std::string& content) {
   out << content;
 }
 
-void Check(const Measured& m, const std::string& what) {
-  if (m.status != 0) throw std::runtime_error(what + " failed");
+// Runs argv in `directory`; throws unless it ends with status 0.
+void Check(const std::vector<std::string>& argv, const std::string& directory,
+           const std::string& what) {
+  testing_support::ChildCall call;
+  call.argv = argv;
+  call.directory = directory;
+  if (testing_support::RunChild(call).status != 0) throw std::runtime_error(what + " failed");
 }
 }  // namespace
 
@@ -64,16 +69,14 @@ LoadMedium MakeLoadMedium(const std::string& root, int files, int volumes, bool 
       for (const std::string& m : result.members[v]) out << m << '\n';
     }
     const std::string archive = (fs::path(result.medium) / (std::string(volume) + ".tar")).string();
-    Check(Run({"/bin/tar", "-cf", archive, "--no-recursion", "-C", staging.string(), "-T",
-               list.string()},
-              root, ""),
-          "tar");
+    Check({"/bin/tar", "-cf", archive, "--no-recursion", "-C", staging.string(), "-T",
+           list.string()},
+          root, "tar");
     result.archives.push_back(archive);
     if (gzip) {
-      Check(Run({"/bin/sh", "-c",
-                 "gzip -1 -n -c '" + archive + "' > '" + result.medium + "/" + volume + "tar.z'"},
-                root, ""),
-            "gzip");
+      Check({"/bin/sh", "-c",
+             "gzip -1 -n -c '" + archive + "' > '" + result.medium + "/" + volume + "tar.z'"},
+            root, "gzip");
     }
   }
   return result;

@@ -28,6 +28,7 @@
 #include "operations/extraction_command.h"
 #include "operations/loading.h"
 #include "operations/member_names.h"
+#include "doubles/recording_runner.h"
 #include "shell_words.h"
 #include "system/command_runner.h"
 
@@ -126,16 +127,7 @@ void CheckThroughShell(const std::string& command, const std::string& archive,
   fuzzing::Require(*printed == expected, "/bin/sh hands each word on unchanged");
 }
 
-// Records the commands loading hands the interpreter.
-class RecordingRunner : public installer::CommandRunner {
- public:
-  int RunShell(const std::string& command) override {
-    commands.push_back(command);
-    return 0;
-  }
-  int RunProgram(const std::vector<std::string>&) override { return 0; }
-  std::vector<std::string> commands;
-};
+using testing_support::RecordingRunner;
 
 // A compressed medium whose directory name needs quoting: one per probe.
 std::string PreparedMedium(int probe_index) {
@@ -217,8 +209,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int shell_runs = 0;
   for (const Run& run : runs) {
     if (run.members.empty()) continue;
-    Require(next < runner.commands.size(), "every run with members gets a command");
-    const std::string& command = runner.commands[next++];
+    Require(next < runner.shell_commands.size(), "every run with members gets a command");
+    const std::string& command = runner.shell_commands[next++];
     const std::string archive = ArchivePath(detected, directory, run.volume);
     Require(MembersOf(command, detected, archive, list) == run.members.names(),
             "loading names the members of each run");
@@ -226,6 +218,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (detected.probe_index < 0 && shell_runs++ < 1)
       CheckThroughShell(command, archive, run.members.names(), list);
   }
-  Require(next == runner.commands.size(), "no command beyond the volume runs");
+  Require(next == runner.shell_commands.size(), "no command beyond the volume runs");
   return 0;
 }

@@ -2,15 +2,16 @@
 
 #include <fcntl.h>
 #include <ftw.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
+
+#include "doubles/child_process.h"
 
 namespace fuzzing {
 
@@ -73,41 +74,13 @@ void Require(bool holds, const char* property) {
 }
 
 std::optional<std::string> RunShell(const std::string& script) {
-  int pipe_ends[2];
-  Require(pipe(pipe_ends) == 0, "a pipe can be made");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
-  posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
-  posix_spawn_file_actions_addclose(&actions, pipe_ends[1]);
-  char sh[] = "sh";
-  char dash_c[] = "-c";
-  char* argv[] = {sh, dash_c, const_cast<char*>(script.c_str()), nullptr};
-  char path[] = "PATH=/usr/bin:/bin";
-  char* envp[] = {path, nullptr};
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, "/bin/sh", &actions, nullptr, argv, envp);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe_ends[1]);
-  Require(spawned == 0, "/bin/sh can be started");
-
-  std::string output;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = read(pipe_ends[0], buffer, sizeof buffer);
-    if (got > 0) {
-      output.append(buffer, static_cast<std::size_t>(got));
-    } else if (got == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  close(pipe_ends[0]);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return output;
+  testing_support::ChildCall call;
+  call.argv = {"/bin/sh", "-c", script};
+  call.argv0 = "sh";
+  call.environment = std::map<std::string, std::string>{{"PATH", "/usr/bin:/bin"}};
+  const testing_support::ChildRun run = testing_support::RunChild(call);
+  if (run.status != 0) return std::nullopt;
+  return run.out;
 }
 
 std::pair<std::string_view, std::string_view> SplitAt(std::string_view input,

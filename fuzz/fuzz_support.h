@@ -11,23 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include "messages/catalogue.h"
-#include "messages/console.h"
+#include "doubles/test_console.h"
 
 namespace fuzzing {
 
 // An in-process terminal: answers from a string, output into strings, the
 // English table active.
-struct Terminal {
-  explicit Terminal(const std::string& answers = "") : in(answers) {
-    catalogue.UseEnglish();
-  }
-  std::istringstream in;
-  std::ostringstream out;
-  std::ostringstream err;
-  installer::Catalogue catalogue;
-  installer::Console console{in, out, err, catalogue};
-};
+using Terminal = testing_support::TestConsole;
 
 // A directory of this process alone ("installer-fuzz-XXXXXX" under TMPDIR
 // or /tmp), made on first use and removed with its contents at exit.

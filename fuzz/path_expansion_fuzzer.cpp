@@ -18,25 +18,13 @@
 
 #include "dialogue/path_expansion.h"
 #include "fuzz_support.h"
-#include "system/system_query.h"
+#include "doubles/fake_system.h"
 
 namespace {
 
 // The user database holds one user.
-class OneUser : public installer::SystemQuery {
- public:
-  OneUser(std::string name, std::string home) : name_(std::move(name)), home_(std::move(home)) {}
-  std::optional<installer::FreeSpaceFigures> StatVfs(const std::string&) override {
-    return std::nullopt;
-  }
-  bool IsSuperUser() override { return false; }
-  std::optional<std::string> HomeOf(const std::string& name) override {
-    if (name != name_) return std::nullopt;
-    return home_;
-  }
-
- private:
-  std::string name_, home_;
+struct OneUser : testing_support::FakeSystem {
+  OneUser(const std::string& name, const std::string& home) { homes[name] = home; }
 };
 
 std::string WithoutTrailingSlashes(std::string directory) {

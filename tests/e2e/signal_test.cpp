@@ -11,12 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "doubles/child_process.h"
 #include "support/scratch.h"
 
 namespace {
@@ -38,15 +40,13 @@ class RunningProgram {
     if (pipe(fds) != 0) return;
     std::vector<std::string> argv{INSTALL_BINARY};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> env = environment;
-    bool has_path = false;
-    for (const std::string& variable : env) has_path = has_path || variable.starts_with("PATH=");
-    if (!has_path) env.push_back("PATH=/usr/local/bin:/usr/bin:/bin");
-    std::vector<char*> argv_c, env_c;
-    for (auto& s : argv) argv_c.push_back(s.data());
-    argv_c.push_back(nullptr);
-    for (auto& s : env) env_c.push_back(s.data());
-    env_c.push_back(nullptr);
+    std::map<std::string, std::string> variables;
+    for (const std::string& variable : environment) {
+      const std::size_t equals = variable.find('=');
+      variables[variable.substr(0, equals)] =
+          equals == std::string::npos ? "" : variable.substr(equals + 1);
+    }
+    testing_support::ExecWords words(std::move(argv), variables);
 
     pid_ = fork();
     if (pid_ == 0) {
@@ -63,7 +63,7 @@ class RunningProgram {
       close(fds[0]);
       close(fds[1]);
       if (chdir(directory.c_str()) != 0) _exit(126);
-      execve(argv_c[0], argv_c.data(), env_c.data());
+      execve(INSTALL_BINARY, words.argv(), words.envp());
       _exit(127);
     }
     close(fds[0]);

@@ -1,76 +1,23 @@
 #include "support/program_runner.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
+#include <algorithm>
 #include <sstream>
-#include <thread>
 
-#include "support/scratch.h"
+#include "doubles/child_process.h"
 
 namespace testing_support {
 
 ProgramRun RunProgram(const ProgramCall& call) {
-  ScratchDir io;
-  WriteFile(io / "in", call.input);
-  const std::string out_path = io / "out";
-  const std::string err_path = io / "err";
-
-  std::vector<std::string> argv{call.argv0.empty() ? call.program : call.argv0};
-  argv.insert(argv.end(), call.arguments.begin(), call.arguments.end());
-  std::vector<std::string> env;
-  bool has_path = false;
-  for (const auto& [name, value] : call.environment) {
-    env.push_back(name + "=" + value);
-    if (name == "PATH") has_path = true;
-  }
-  if (!has_path) env.push_back("PATH=/usr/local/bin:/usr/bin:/bin");
-
-  std::vector<char*> argv_c, env_c;
-  for (auto& s : argv) argv_c.push_back(s.data());
-  argv_c.push_back(nullptr);
-  for (auto& s : env) env_c.push_back(s.data());
-  env_c.push_back(nullptr);
-
-  const std::string in_path = io / "in";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setpgid(0, 0);
-    const int in = open(in_path.c_str(), O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    if (!call.directory.empty() && chdir(call.directory.c_str()) != 0) _exit(126);
-    execve(call.program.c_str(), argv_c.data(), env_c.data());
-    _exit(127);
-  }
-
-  ProgramRun run;
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(call.timeout_seconds);
-  int status = 0;
-  for (;;) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(-pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      run.timed_out = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) run.status = 128 + WTERMSIG(status);
-  run.out = ReadFile(out_path);
-  run.err = ReadFile(err_path);
-  return run;
+  ChildCall child;
+  child.argv.push_back(call.program);
+  child.argv.insert(child.argv.end(), call.arguments.begin(), call.arguments.end());
+  child.argv0 = call.argv0;
+  child.directory = call.directory;
+  child.environment = call.environment;
+  child.input = call.input;
+  child.timeout_seconds = call.timeout_seconds;
+  const ChildRun done = RunChild(child);
+  return ProgramRun{done.out, done.err, done.status, done.timed_out};
 }
 
 namespace {

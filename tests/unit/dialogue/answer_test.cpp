@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/test_console.h"
+#include "doubles/test_console.h"
 
 namespace installer {
 namespace {

@@ -7,41 +7,18 @@
 #include <map>
 
 #include "support/scratch.h"
-#include "system/system_query.h"
+#include "doubles/fake_system.h"
+#include "doubles/in_directory.h"
 
 namespace installer {
 namespace {
 
 // The user database holds bob alone.
-class FakeSystem : public SystemQuery {
- public:
-  std::optional<FreeSpaceFigures> StatVfs(const std::string&) override {
-    return std::nullopt;
-  }
-  bool IsSuperUser() override { return false; }
-  std::optional<std::string> HomeOf(const std::string& name) override {
-    const auto found = homes.find(name);
-    if (found == homes.end()) return std::nullopt;
-    return found->second;
-  }
-  std::map<std::string, std::string> homes{{"bob", "/users/bob"}};
+struct FakeSystem : testing_support::FakeSystem {
+  FakeSystem() { homes = {{"bob", "/users/bob"}}; }
 };
 
-// Runs with the current directory set to `directory`, then goes back.
-class InDirectory {
- public:
-  explicit InDirectory(const std::string& directory) {
-    char buffer[4096];
-    if (getcwd(buffer, sizeof buffer) != nullptr) previous_ = buffer;
-    EXPECT_EQ(chdir(directory.c_str()), 0) << directory;
-  }
-  ~InDirectory() {
-    if (!previous_.empty() && chdir(previous_.c_str()) != 0) ADD_FAILURE();
-  }
-
- private:
-  std::string previous_;
-};
+using testing_support::InDirectory;
 
 TEST(PathExpansion, EveryClassAgainstTheWorkingDirectory) {
   struct Case {

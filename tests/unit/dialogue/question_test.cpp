@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dialogue/exit.h"
-#include "support/test_console.h"
+#include "doubles/test_console.h"
 
 namespace installer {
 namespace {

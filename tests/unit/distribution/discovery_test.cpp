@@ -11,7 +11,7 @@
 #include "dialogue/exit.h"
 #include "distribution/medium_names.h"
 #include "support/scratch.h"
-#include "support/test_console.h"
+#include "doubles/test_console.h"
 
 namespace installer {
 namespace {

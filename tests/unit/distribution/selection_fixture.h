@@ -11,7 +11,7 @@
 #include "distribution/package_selection.h"
 #include "distribution/working_files.h"
 #include "support/scratch.h"
-#include "support/test_console.h"
+#include "doubles/test_console.h"
 #include "support/toc_builder.h"
 
 namespace installer {

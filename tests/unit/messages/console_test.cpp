@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "messages/english_table.h"
-#include "support/test_console.h"
+#include "doubles/test_console.h"
 
 namespace installer {
 namespace {

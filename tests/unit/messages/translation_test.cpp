@@ -10,7 +10,8 @@
 #include "messages/console.h"
 #include "messages/translation_file.h"
 #include "support/scratch.h"
-#include "support/test_console.h"
+#include "doubles/in_directory.h"
+#include "doubles/test_console.h"
 
 namespace installer {
 namespace {
@@ -27,11 +28,9 @@ constexpr char kNoFurtherAttempt[] =
 
 // A console whose catalogue is in the state of a fresh start (no load
 // attempted yet), or with English active for a later attempt.
-struct Terminal {
+struct Terminal : testing_support::TestConsole {
   explicit Terminal(const std::string& answers, bool english_active = false)
-      : in(answers) {
-    if (english_active) catalogue.UseEnglish();
-  }
+      : TestConsole(answers, english_active) {}
   std::string Printed(int id) {
     std::string text;
     catalogue.ForEachLine(id, [&](std::string_view line) {
@@ -41,34 +40,9 @@ struct Terminal {
     });
     return text;
   }
-  std::string Unread() {
-    std::ostringstream rest;
-    rest << in.rdbuf();
-    return rest.str();
-  }
-  std::istringstream in;
-  std::ostringstream out, err;
-  Catalogue catalogue;
-  Console console{in, out, err, catalogue};
 };
 
-// Runs the body with `directory` as the current directory.
-class InDirectory {
- public:
-  explicit InDirectory(const std::string& directory) {
-    char buffer[4096];
-    if (getcwd(buffer, sizeof buffer) != nullptr) previous_ = buffer;
-    EXPECT_EQ(chdir(directory.c_str()), 0);
-  }
-  ~InDirectory() {
-    if (!previous_.empty()) {
-      EXPECT_EQ(chdir(previous_.c_str()), 0);
-    }
-  }
-
- private:
-  std::string previous_;
-};
+using testing_support::InDirectory;
 
 TEST(LoadMessages, TranslationAcceptedBecomesActiveAndIsPrintedAsText) {
   ScratchDir dir;

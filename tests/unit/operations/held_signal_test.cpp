@@ -8,7 +8,7 @@
 #include "operations/loading.h"
 #include "operations/removal.h"
 #include "support/scratch.h"
-#include "support/test_console.h"
+#include "doubles/test_console.h"
 #include "support/toc_builder.h"
 #include "system/signals.h"
 #include "unit/operations/operations_fixture.h"

@@ -8,7 +8,7 @@
 #include "distribution/medium_names.h"
 #include "operations/shell_quote.h"
 #include "support/scratch.h"
-#include "support/test_console.h"
+#include "doubles/test_console.h"
 #include "support/toc_builder.h"
 #include "unit/operations/operations_fixture.h"
 

@@ -5,9 +5,9 @@
 #include <cerrno>
 
 #include "support/scratch.h"
-#include "support/test_console.h"
+#include "doubles/test_console.h"
 #include "support/toc_builder.h"
-#include "system/system_query.h"
+#include "doubles/fake_system.h"
 #include "unit/operations/operations_fixture.h"
 
 namespace installer {
@@ -59,20 +59,7 @@ TEST(CalculateSizeTest, UnreadableSelectionEndsTheRun) {
   EXPECT_EQ(t.err.str(), missing + ": No such file or directory\n");
 }
 
-class FakeSystemQuery : public SystemQuery {
- public:
-  std::optional<FreeSpaceFigures> StatVfs(const std::string& path) override {
-    asked = path;
-    if (!figures) errno = ENOENT;
-    return figures;
-  }
-  bool IsSuperUser() override { return super_user; }
-  std::optional<std::string> HomeOf(const std::string&) override { return std::nullopt; }
-
-  std::optional<FreeSpaceFigures> figures;
-  bool super_user = false;
-  std::string asked;
-};
+using FakeSystemQuery = testing_support::FakeSystem;
 
 TEST(KBAvailableTest, WholeMultiplesOf1024BlocksTimesTheUnit) {
   constexpr std::uint64_t k4TiBInKilobytes = std::uint64_t{1} << 32;

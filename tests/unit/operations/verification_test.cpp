@@ -6,7 +6,7 @@
 
 #include "support/program_runner.h"
 #include "support/scratch.h"
-#include "support/test_console.h"
+#include "doubles/test_console.h"
 #include "support/toc_builder.h"
 #include "unit/operations/operations_fixture.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 // An in-process console: answers from a string, output into strings, the
-// English table active.
+// English table active unless asked otherwise (a fresh start, before any
+// translation was looked for).
 
 #include <sstream>
 #include <string>
@@ -11,8 +12,15 @@
 namespace testing_support {
 
 struct TestConsole {
-  explicit TestConsole(const std::string& answers = "") : in(answers) {
-    catalogue.UseEnglish();
+  explicit TestConsole(const std::string& answers = "", bool english_active = true)
+      : in(answers) {
+    if (english_active) catalogue.UseEnglish();
+  }
+  // The answers not read yet.
+  std::string Unread() {
+    std::ostringstream rest;
+    rest << in.rdbuf();
+    return rest.str();
   }
   std::istringstream in;
   std::ostringstream out;
