@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -35,10 +36,10 @@ using fuzzing::Require;
 namespace toc = installer::toc;
 
 const installer::WorkingFiles& Files() {
-  static const std::optional<installer::WorkingFiles> files = [] {
+  static const std::unique_ptr<installer::WorkingFiles> files = [] {
     std::string error;
     auto made = installer::WorkingFiles::Create(fuzzing::ScratchDirectory(), &error);
-    Require(made.has_value(), "the working files can be made");
+    Require(made != nullptr, "the working files can be made");
     return made;
   }();
   return *files;

@@ -9,6 +9,7 @@
 
 #include "dialogue/dialogue.h"
 #include "dialogue/exit.h"
+#include "distribution/file_access.h"
 #include "distribution/line_reader.h"
 #include "distribution/module_headers.h"
 #include "distribution/package_selection.h"
@@ -58,7 +59,7 @@ void PrintMegabytes(Console& console, int message, double kilobytes) {
 
 State Dialogue::ModuleLoop() {
   const WorkingFiles& files = *s_.files;
-  unlink(files.PAK().c_str());
+  UnlinkFile(files.PAK());
   ChangeDirectoryOrExit(distribution_);
   PrintHeader(s_.console, toc_path_);
   int module = 1;
@@ -80,7 +81,7 @@ State Dialogue::Summary() {
   Console& console = s_.console;
   const std::string& pak = s_.files->PAK();
   struct stat status {};
-  if (stat(pak.c_str(), &status) != 0) {
+  if (StatFile(pak, &status) != 0) {
     console.perror(pak);
     exite(1);
   }
@@ -89,11 +90,7 @@ State Dialogue::Summary() {
     console.nprintf(kNoPackageSelected);
     return State::kConfirmation;
   }
-  LineReader selection(pak);
-  if (!selection.is_open()) {
-    console.perror(pak);
-    exite(1);
-  }
+  LineReader selection(console, pak);
   console << "\n\n";
   console.nprintf(kSelectionComplete);
   console << std::string(26, '-') << '\n';
@@ -123,7 +120,7 @@ State Dialogue::Summary() {
       heading = std::move(*found);
       if (!page()) return State::kConfirmation;
       lines += 2;
-      console << '\n' << heading.title << '\n';
+      console << '\n' << heading.line;
     }
     if (!page()) return State::kConfirmation;
     // A package whose text names its module is not listed again under it;
@@ -186,7 +183,7 @@ State Dialogue::LoadAnyway() {
 }
 
 State Dialogue::Restart() {
-  unlink(s_.files->PAK().c_str());
+  UnlinkFile(s_.files->PAK());
   const Answered answer = Ask(kRestartPrompt, " [no] ", false);
   switch (answer.reply) {
     case Reply::kHelp:

@@ -4,11 +4,12 @@
 
 #include <clocale>
 #include <cstdio>
-#include <limits.h>
+#include <memory>
 
 #include "dialogue/exit.h"
 #include "dialogue/install_dialogue.h"
 #include "dialogue/path_expansion.h"
+#include "distribution/file_access.h"
 #include "distribution/working_files.h"
 #include "messages/console.h"
 #include "messages/translation.h"
@@ -54,11 +55,15 @@ int ModeOf(const std::string& option) {
   return kNoMode;
 }
 
+// What a signal that ends the run deletes.
+void RemoveWorkingFiles() {
+  if (const WorkingFiles* files = WorkingFiles::Active()) files->RemoveAll();
+}
+
 // Runs the dialogue and carries out the orderly exit it ends with.
 int RunDialogue(Session& session, const WorkingFiles& files) {
   session.files = &files;
-  ArmSignalCleanup({files.TMP(), files.MOD(), files.TMP2(), files.TMP3(),
-                    files.PAK(), NameListPath(files.directory()), files.directory()});
+  ArmSignalCleanup(RemoveWorkingFiles);
   int status = 0;
   try {
     RunInstallDialogue(session);
@@ -71,13 +76,29 @@ int RunDialogue(Session& session, const WorkingFiles& files) {
     throw;
   }
   files.RemoveAll();
-  session.console << '\n';
-  session.console.nprintf(kExiting);
-  session.console.Flush();
+  try {
+    // Dropped when standard output has failed: the run ends all the same.
+    session.console << '\n';
+    session.console.nprintf(kExiting);
+    session.console.Flush();
+  } catch (const ExitRequest& request) {
+    status = request.status;
+  }
   DisarmSignalCleanup();
   UnloadMessages(session.console);
   return status;
 }
+
+// The temporary directory, absolute: relative to the start directory when
+// given relative, "/tmp" when unset or empty.
+std::string TemporaryDirectory(const Session& session) {
+  const std::string tmpdir = session.environment.TMPDIR.value_or("");
+  if (tmpdir.empty()) return "/tmp";
+  if (tmpdir[0] == '/') return tmpdir;
+  return session.start_directory + "/" + tmpdir;
+}
+
+int RunChecked(const std::vector<std::string>& arguments, Session& session);
 }  // namespace
 
 std::string ProgramDirectory(const std::string& command_path) {
@@ -89,6 +110,20 @@ std::string ProgramDirectory(const std::string& command_path) {
 int Run(const std::vector<std::string>& arguments, const Environment& environment,
         Console& console, CommandRunner& runner, SystemQuery& system) {
   Session session{console, runner, system, environment};
+  try {
+    return RunChecked(arguments, session);
+  } catch (const ExitRequest& request) {
+    // Before the working files exist (standard output failing at a
+    // translation's questions): nothing to delete.
+    return request.status;
+  }
+}
+
+namespace {
+int RunChecked(const std::vector<std::string>& arguments, Session& session) {
+  Console& console = session.console;
+  const Environment& environment = session.environment;
+  SystemQuery& system = session.system;
   session.program_directory =
       ProgramDirectory(arguments.empty() ? std::string() : arguments[0]);
   SettleLanguage(session);
@@ -132,25 +167,29 @@ int Run(const std::vector<std::string>& arguments, const Environment& environmen
     const std::string& typed = arguments[2];
     std::string path = part3full(typed, environment.PLXPWD, environment.HOME, system);
     if (path.empty() || path[0] != '/') path = session.start_directory + "/" + typed;
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    if (file == nullptr) {
+    // Only a file that can be read as one, and without waiting for a
+    // writer: a FIFO or a device is a file that cannot be opened here.
+    const int fd = OpenForReading(path);
+    if (fd < 0) {
       console.hprintf(kFileDoesNotExist);
       console << " \"" << path << "\"\n\n";
       return 0;
     }
-    std::fclose(file);
+    close(fd);
     session.toc_argument = path;
   }
 
   std::string error;
-  std::optional<WorkingFiles> files =
-      WorkingFiles::Create(environment.TMPDIR.value_or(""), &error);
+  std::unique_ptr<WorkingFiles> files = WorkingFiles::Create(TemporaryDirectory(session), &error);
   if (!files) {
     console.Flush();
     console.err() << "install: " << error << '\n';
     return 1;
   }
+  // The extractor's name list is a working file too: it goes with the rest.
+  files->Add(kNameListLeaf);
   return RunDialogue(session, *files);
 }
+}  // namespace
 
 }  // namespace installer

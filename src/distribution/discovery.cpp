@@ -13,6 +13,7 @@
 
 #include "dialogue/answer.h"
 #include "dialogue/question.h"
+#include "distribution/file_access.h"
 #include "messages/console.h"
 
 namespace installer {
@@ -68,8 +69,7 @@ int ProbeToc(const std::array<std::string_view, 6>& toc_names,
     std::string path = directory;
     path += '/';
     path += toc_names[i];
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd >= 0) {
+    if (const int fd = OpenForReading(path); fd >= 0) {
       close(fd);
       return static_cast<int>(i);
     }

@@ -56,6 +56,7 @@ int ReadPackages(Console& console, const WorkingFiles& files, bool write_list,
     }
   }
   if (in_package && list) WritePackageLine(*list, count, package_title);
+  if (list) list->Close();
   return count;
 }
 

@@ -4,6 +4,7 @@
 
 
 #include "dialogue/exit.h"
+#include "distribution/file_access.h"
 #include "distribution/package_selection.h"
 #include "distribution/selection_files.h"
 #include "messages/console.h"
@@ -13,7 +14,7 @@ namespace installer {
 namespace {
 void CopyBytes(Console& console, const std::string& source,
                const std::string& destination, OutputFile::Mode mode) {
-  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  const int in = OpenFile(source, O_RDONLY);
   if (in < 0) {
     console.perror(source);
     exite(1);
@@ -23,8 +24,11 @@ void CopyBytes(Console& console, const std::string& source,
     ~Closer() { ::close(fd); }
   } closer{in};
   OutputFile out(console, destination, mode);
-  // A read error ends the copy, as the end of the file would.
-  out.CopyFrom(in, -1, 0);
+  if (!out.CopyFrom(in, -1, 0)) {
+    console.perror(source);
+    exite(1);
+  }
+  out.Close();
 }
 }  // namespace
 

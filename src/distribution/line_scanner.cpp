@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "distribution/line_reader.h"
+#include "system/file_io.h"
 
 namespace installer {
 
@@ -27,10 +28,11 @@ bool LineScanner::Fill() {
   end_ -= begin_;
   begin_ = 0;
   while (end_ < kBlock) {
-    const ssize_t got = ::read(fd_, buffer_.get() + end_, kBlock - end_);
+    const ssize_t got = Io().Read(fd_, buffer_.get() + end_, kBlock - end_);
     if (got < 0) {
       if (errno == EINTR) continue;
       failed_ = true;
+      error_ = errno;
       return false;
     }
     if (got == 0) {
@@ -62,7 +64,10 @@ bool LineScanner::Next(std::string_view& raw, std::int64_t& offset) {
       length = available;
       break;
     }
-    if (failed_ || !Fill()) return false;
+    if (failed_ || !Fill()) {
+      errno = error_;
+      return false;
+    }
   }
   raw = std::string_view(buffer_.get() + begin_, length);
   offset = offset_;

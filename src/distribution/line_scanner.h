@@ -17,7 +17,8 @@ class LineScanner {
   explicit LineScanner(int fd, std::int64_t start_offset = 0);
 
   // The next line's raw bytes (a NUL byte may stand inside them) and its
-  // offset. False at the end of the file or on a read error (see failed()).
+  // offset. False at the end of the file or on a read error (see failed();
+  // errno then tells why).
   bool Next(std::string_view& raw, std::int64_t& offset);
   bool failed() const { return failed_; }
 
@@ -35,6 +36,7 @@ class LineScanner {
   std::int64_t offset_;    // file offset of buffer_[begin_]
   bool eof_ = false;
   bool failed_ = false;
+  int error_ = 0;
 };
 
 }  // namespace installer

@@ -51,6 +51,7 @@ void MarkDuplicates(Console& console, const WorkingFiles& files, int count) {
       out.Write(line);
     }
     if (in.Next(line)) unchanged = false;
+    out.Close();
   }
   // TMP is copied over the module file; when the copy would change
   // nothing, it is spared.

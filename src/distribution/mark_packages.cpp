@@ -6,6 +6,7 @@
 
 #include "dialogue/exit.h"
 #include "dialogue/question.h"
+#include "distribution/file_access.h"
 #include "distribution/line_reader.h"
 #include "distribution/package_answer.h"
 #include "distribution/package_selection.h"
@@ -22,8 +23,7 @@ constexpr int kPackageNumbersPrompt = 60;  // + mode: 61 load, 62 verify, 63 rem
 constexpr int kPackageNumbersHelp = 63;    // + mode: 64, 65, 66
 
 std::string DefaultAnswer(Console& console, const std::string& module_file) {
-  LineReader in(module_file);
-  RequireOpen(console, in, module_file);
+  LineReader in(console, module_file);
   std::string header;
   in.Next(header);
   return toc::PackageFlag(header) == 'A' ? "all" : "none";
@@ -46,9 +46,13 @@ void KeepEntryLines(Console& console, const WorkingFiles& files, int count) {
   std::string_view line;
   for (int i = 0; i < count && r.in.Next(line); ++i)
     if (!toc::IsModuleHeader(line)) r.out.Write(line);
+  r.out.Close();
 }
 
-void KeepNothing(Console& console, const WorkingFiles& files) { Reduction r(console, files); }
+void KeepNothing(Console& console, const WorkingFiles& files) {
+  Reduction r(console, files);
+  r.out.Close();
+}
 
 // Required lines, and the chosen optional packages with their continuation
 // lines. A continuation line goes with the line it continues: the optional
@@ -85,11 +89,12 @@ void KeepNumbered(Console& console, const WorkingFiles& files,
         break;
     }
   }
+  r.out.Close();
 }
 
 // TMP, left by MarkDuplicates, goes once the module file is reduced.
 int Finish(Console& console, const WorkingFiles& files) {
-  if (std::remove(files.TMP().c_str()) != 0 && errno != ENOENT) {
+  if (UnlinkFile(files.TMP()) != 0 && errno != ENOENT) {
     console.perror(files.TMP());
     exite(1);
   }

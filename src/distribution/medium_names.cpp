@@ -1,7 +1,10 @@
 #include "distribution/medium_names.h"
 
-#include <cstdio>
+#include <unistd.h>
+
 #include <string>
+
+#include "distribution/file_access.h"
 
 namespace installer {
 
@@ -10,8 +13,8 @@ int FindTocName(const std::string_view directory) {
     std::string path(directory);
     path += '/';
     path += kTocNames[i];
-    if (std::FILE* file = std::fopen(path.c_str(), "r")) {
-      std::fclose(file);
+    if (const int fd = OpenForReading(path); fd >= 0) {
+      ::close(fd);
       return static_cast<int>(i);
     }
   }

@@ -38,7 +38,8 @@ inline constexpr std::array<std::string_view, 6> kVersionFileEndings = {
     "", ";1", "-1", "", ";1", "-1"};
 
 // The name variant index of the table of contents in `directory` (the first
-// of kTocNames that opens for reading there), or -1 when none opens.
+// of kTocNames that opens for reading there as OpenForReading opens it: a
+// FIFO or a device does not), or -1 when none opens.
 int FindTocName(const std::string_view directory);
 
 // The name variant index of a table of contents named on the command line:

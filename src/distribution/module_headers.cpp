@@ -15,6 +15,10 @@ std::optional<std::string> ModuleHeaders::Find(const std::string& key) {
         headers_.try_emplace(std::string(toc::ModuleNumber(line)), line);
       last_line_ = line;
     }
+    if (reader.failed()) {
+      headers_.clear();
+      return std::nullopt;
+    }
     read_ = true;
   }
   const auto found = headers_.find(key);
@@ -24,8 +28,9 @@ std::optional<std::string> ModuleHeaders::Find(const std::string& key) {
 std::optional<ModuleHeading> ModuleHeaders::Heading(const std::string& key) {
   if (!Find(key)) return std::nullopt;
   const auto found = headers_.find(key);
-  if (found == headers_.end()) return ModuleHeading{key, false};
-  return ModuleHeading{std::string(toc::WithoutNewline(toc::TextFrom7(found->second))), true};
+  if (found == headers_.end()) return ModuleHeading{key, false, key + "\n"};
+  const std::string_view text = toc::TextFrom7(found->second);
+  return ModuleHeading{std::string(toc::WithoutNewline(text)), true, std::string(text)};
 }
 
 }  // namespace installer

@@ -20,6 +20,10 @@ struct ModuleHeading {
   std::string title;
   // False when the module number stands in for a missing header.
   bool found = false;
+  // What a listing prints as the title's line: the header's text from
+  // column 7 as read, its own newline included. A header read as a whole
+  // 511 characters has none, so what follows continues its line.
+  std::string line;
 };
 
 class ModuleHeaders {
@@ -29,11 +33,11 @@ class ModuleHeaders {
   // The header line of module `key` (two characters), newline included, or
   // the last line of the table of contents when it holds no such header
   // (empty when it holds no line at all). nullopt when the table of
-  // contents cannot be opened (errno tells why).
+  // contents cannot be opened or read (errno tells why).
   std::optional<std::string> Find(const std::string& key);
 
   // The heading of module `key` (two characters). nullopt when the table of
-  // contents cannot be opened (errno tells why).
+  // contents cannot be opened or read (errno tells why).
   std::optional<ModuleHeading> Heading(const std::string& key);
 
  private:

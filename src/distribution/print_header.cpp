@@ -10,8 +10,7 @@
 namespace installer {
 
 void PrintHeader(Console& console, const std::string& toc_path) {
-  LineReader toc(toc_path);
-  RequireOpen(console, toc, toc_path);
+  LineReader toc(console, toc_path);
   std::string line;
   toc.Next(line);  // an empty file leaves the title empty
   toc.Close();

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "distribution/file_access.h"
 #include "distribution/package_selection.h"
 #include "distribution/selection_files.h"
 #include "distribution/toc_entry.h"
@@ -19,10 +20,11 @@ void RemoveModule(Console& console, const WorkingFiles& files, int n) {
     std::string_view line;
     while (in.Next(line))
       if (!toc::IsModule(line, key)) out.Write(line);
+    out.Close();
   }
-  std::remove(files.PAK().c_str());
+  UnlinkFile(files.PAK());
   CopyFile(console, files.TMP3(), files.PAK());
-  std::remove(files.TMP3().c_str());
+  UnlinkFile(files.TMP3());
 }
 
 }  // namespace installer

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dialogue/exit.h"
+#include "distribution/file_access.h"
 #include "distribution/module_index.h"
 #include "distribution/package_selection.h"
 #include "distribution/selection_files.h"
@@ -73,7 +74,7 @@ struct Descriptor {
 
 int SelectModule(Console& console, const std::string& toc_path,
                  const std::string& module_file, int n) {
-  Descriptor toc{::open(toc_path.c_str(), O_RDONLY | O_CLOEXEC)};
+  Descriptor toc{OpenForReading(toc_path)};
   if (toc.fd < 0) {
     console.perror(toc_path);
     exite(1);
@@ -105,6 +106,7 @@ int SelectModule(Console& console, const std::string& toc_path,
     console.perror(toc_path);
     exite(1);
   }
+  out.Close();
   return static_cast<int>(lines);
 }
 

@@ -9,8 +9,9 @@
 #include <cstdio>
 
 #include "dialogue/exit.h"
-#include "distribution/line_reader.h"
+#include "distribution/file_access.h"
 #include "messages/console.h"
+#include "system/file_io.h"
 
 namespace installer {
 
@@ -23,14 +24,14 @@ constexpr std::size_t kWriteBuffer = 1 << 16;
 }
 
 int OpenOrExit(Console& console, const std::string& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  const int fd = OpenFile(path, flags);
   if (fd < 0) Fail(console, path);
   return fd;
 }
 }  // namespace
 
 InputLines::InputLines(Console& console, const std::string& path)
-    : fd_(OpenOrExit(console, path, O_RDONLY)), scanner_(fd_) {}
+    : console_(console), path_(path), fd_(OpenOrExit(console, path, O_RDONLY)), scanner_(fd_) {}
 
 InputLines::~InputLines() { ::close(fd_); }
 
@@ -42,7 +43,10 @@ bool InputLines::Next(std::string_view& line) {
 bool InputLines::Next(std::string_view& line, bool& whole) {
   std::string_view raw;
   std::int64_t offset;
-  if (!scanner_.Next(raw, offset)) return false;
+  if (!scanner_.Next(raw, offset)) {
+    if (scanner_.failed()) Fail(console_, path_);
+    return false;
+  }
   line = LineScanner::Text(raw);
   whole = line.size() == raw.size();
   return true;
@@ -53,31 +57,49 @@ bool InputLines::Next(std::string_view& line, bool& whole) {
 // Writing over the old content and cutting the file behind the last byte
 // written leaves the same content without that.
 OutputFile::OutputFile(Console& console, const std::string& path, Mode mode)
-    : fd_(OpenOrExit(console, path, O_WRONLY | O_CREAT)), mode_(mode) {
+    : console_(console),
+      path_(path),
+      fd_(OpenOrExit(console, path, O_WRONLY | O_CREAT)),
+      mode_(mode) {
   if (mode == Mode::kAppend) {
     const off_t end = ::lseek(fd_, 0, SEEK_END);
-    if (end < 0) {
-      ::close(fd_);
-      Fail(console, path);
-    }
+    if (end < 0) Fail();
     position_ = end;
   }
   buffer_.reserve(kWriteBuffer);
 }
 
 OutputFile::~OutputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void OutputFile::Fail() {
+  const int error = errno;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  errno = error;
+  installer::Fail(console_, path_);
+}
+
+void OutputFile::Close() {
   Flush();
-  if (mode_ == Mode::kReplace && ::ftruncate(fd_, position_) != 0) {
-    // Cannot happen to a regular file open for writing.
-  }
-  ::close(fd_);
+  if (mode_ == Mode::kReplace && Io().Truncate(fd_, position_) != 0) Fail();
+  const int fd = fd_;
+  fd_ = -1;
+  // The last report of a deferred write error (a full or remote file
+  // system) comes from close.
+  if (Io().Close(fd) != 0) installer::Fail(console_, path_);
 }
 
 void OutputFile::WriteOut(const char* data, std::size_t size) {
   while (size > 0) {
-    const ssize_t done = ::write(fd_, data, size);
+    const ssize_t done = Io().Write(fd_, data, size);
     if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return;
+    if (done < 0) Fail();
+    if (done == 0) {
+      errno = ENOSPC;
+      Fail();
+    }
     data += done;
     size -= static_cast<std::size_t>(done);
     position_ += done;
@@ -108,7 +130,7 @@ bool OutputFile::CopyFrom(int in, std::int64_t offset, std::int64_t length) {
         static_cast<std::size_t>(std::min<std::int64_t>(length, std::int64_t{1} << 30));
     ssize_t done;
     if (kernel_copy) {
-      done = ::copy_file_range(in, in_at, fd_, nullptr, chunk, 0);
+      done = Io().CopyRange(in, in_at, fd_, chunk);
       if (done < 0 && errno != EINTR) {
         // Not between these files (another file system, a pipe): copy
         // through a buffer instead.
@@ -118,7 +140,7 @@ bool OutputFile::CopyFrom(int in, std::int64_t offset, std::int64_t length) {
     } else {
       char block[kWriteBuffer];
       const std::size_t want = std::min(chunk, sizeof block);
-      done = in_at ? ::pread(in, block, want, *in_at) : ::read(in, block, want);
+      done = in_at ? ::pread(in, block, want, *in_at) : Io().Read(in, block, want);
       if (done > 0) {
         WriteOut(block, static_cast<std::size_t>(done));
         if (in_at) *in_at += done;
@@ -141,12 +163,8 @@ bool OutputFile::CopyFrom(int in, std::int64_t offset, std::int64_t length) {
   return true;
 }
 
-void RequireOpen(Console& console, const LineReader& reader, const std::string& path) {
-  if (!reader.is_open()) Fail(console, path);
-}
-
 void RemoveOrExit(Console& console, const std::string& path) {
-  if (std::remove(path.c_str()) != 0) Fail(console, path);
+  if (UnlinkFile(path) != 0) Fail(console, path);
 }
 
 std::string ModuleKey(int n) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "dialogue/exit.h"
 #include "dialogue/question.h"
 
 namespace installer {
@@ -11,7 +12,17 @@ namespace {
 constexpr int kMessagePageLines = 23;
 }  // namespace
 
+void Console::CheckOutput() {
+  if (output_failed_ || out_.good()) return;
+  const int error = errno;
+  output_failed_ = true;
+  err_ << "standard output: " << std::strerror(error != 0 ? error : EIO) << '\n';
+  err_.flush();
+  exite(1);
+}
+
 void Console::nprintf(int id) {
+  if (output_failed_) return;
   int count = 0;
   catalogue_.ForEachLine(id, [&](std::string_view line) {
     if (count == kMessagePageLines) {
@@ -19,40 +30,57 @@ void Console::nprintf(int id) {
       count = 0;
     }
     out_ << line << '\n';
+    CheckOutput();
     ++count;
     return true;
   });
 }
 
 void Console::hprintf(int id) {
+  if (output_failed_) return;
   catalogue_.ForEachLine(id, [&](std::string_view line) {
     out_ << line;
     return true;
   });
+  CheckOutput();
 }
 
 void Console::perror(const std::string& name) {
   const int error = errno;
-  out_.flush();
+  if (!output_failed_) out_.flush();
   err_ << name << ": " << std::strerror(error) << '\n';
   err_.flush();
 }
 
 Console& Console::operator<<(std::string_view text) {
+  if (output_failed_) return *this;
+  errno = 0;
   out_ << text;
+  CheckOutput();
   return *this;
 }
 
 Console& Console::operator<<(char c) {
+  if (output_failed_) return *this;
+  errno = 0;
   out_ << c;
+  CheckOutput();
   return *this;
 }
 
 Console& Console::operator<<(long long number) {
+  if (output_failed_) return *this;
+  errno = 0;
   out_ << number;
+  CheckOutput();
   return *this;
 }
 
-void Console::Flush() { out_.flush(); }
+void Console::Flush() {
+  if (output_failed_) return;
+  errno = 0;
+  out_.flush();
+  CheckOutput();
+}
 
 }  // namespace installer

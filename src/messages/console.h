@@ -1,7 +1,10 @@
 #pragma once
 // The terminal the installer talks to: answers come from `in`, the dialogue
 // goes to `out`, file error reports to `err`. Messages are printed through
-// the catalogue; texts never reach a format string.
+// the catalogue; texts never reach a format string. A write error on `out`
+// (a closed output, a full device, a broken pipe) is reported once on `err`
+// and ends the run through exite(1); from then on output is dropped, so
+// the orderly exit does not fail again.
 
 #include <istream>
 #include <ostream>
@@ -33,6 +36,8 @@ class Console {
   Console& operator<<(char c);
   Console& operator<<(long long number);
   void Flush();
+  // True once a write to `out` has failed.
+  bool output_failed() const { return output_failed_; }
 
   std::istream& in() { return in_; }
   std::ostream& out() { return out_; }
@@ -44,6 +49,10 @@ class Console {
   std::ostream& out_;
   std::ostream& err_;
   Catalogue& catalogue_;
+  bool output_failed_ = false;
+
+  // After a write to `out`: a failure is reported and ends the run.
+  void CheckOutput();
 };
 
 }  // namespace installer

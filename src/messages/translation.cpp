@@ -6,7 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "dialogue/answer.h"
+#include "dialogue/exit.h"
+#include "distribution/file_access.h"
 #include "messages/console.h"
 #include "messages/locale_table.h"
 #include "messages/translation_file.h"
@@ -55,8 +61,11 @@ OpenedFile OpenTranslationFile(const std::string& code,
       name += '/';
       name += cased;
       name += kNlsEndings[ending];
-      if (std::FILE* file = std::fopen(name.c_str(), "r"))
-        return {file, std::move(name)};
+      // Only a file that can be read as one, opened without waiting.
+      const int fd = OpenForReading(name);
+      if (fd < 0) continue;
+      if (std::FILE* file = fdopen(fd, "r")) return {file, std::move(name)};
+      close(fd);
     }
   }
   return {};
@@ -126,6 +135,13 @@ void LoadMessages(Console& console, std::string& language_code,
       console << "\nUnable to allocate memory for messages - defaulting to English\n";
       catalogue.UseEnglish();
       return;
+    case TranslationRead::Outcome::kReadError:
+      // Reported as every file that cannot be read; the run does not go on
+      // with half a translation.
+      catalogue.UseEnglish();
+      errno = read.error;
+      console.perror(opened.name);
+      exite(1);
     case TranslationRead::Outcome::kComplete:
       break;
   }

@@ -49,7 +49,12 @@ TranslationRead ReadTranslationFile(std::FILE* file) {
       errno = 0;
       const ssize_t length = getline(&buffer.data, &buffer.capacity, file);
       if (length < 0) {
-        if (errno == ENOMEM) read.outcome = TranslationRead::Outcome::kNoMemory;
+        if (errno == ENOMEM) {
+          read.outcome = TranslationRead::Outcome::kNoMemory;
+        } else if (std::ferror(file)) {
+          read.outcome = TranslationRead::Outcome::kReadError;
+          read.error = errno;
+        }
         break;
       }
       ++read.line;

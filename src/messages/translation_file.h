@@ -21,10 +21,12 @@ struct TranslationRead {
     kComplete,     // every line read
     kFormatError,  // `line` holds more than its newline but no comma
     kNoMemory,     // a text could not be stored
+    kReadError,    // the file could not be read to its end (`error` tells why)
   };
   Outcome outcome = Outcome::kComplete;
   std::vector<MessageRecord> records;  // in file order, never sorted
   int line = 0;  // number of the faulty line, counted from 1 over every line
+  int error = 0;  // errno of a read error
 };
 
 // Reads an opened translation file to its end. Every line, however long,

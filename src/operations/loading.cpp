@@ -102,7 +102,7 @@ void RunTAR(Console& console, CommandRunner& runner,
             const std::string& selection_file, const std::string& working_directory,
             int name_variant_index, bool list) {
   console << '\n';
-  LineReader reader(selection_file);
+  LineReader reader(console, selection_file);
   if (!reader.is_open()) {
     console.perror(selection_file);
     exite(1);

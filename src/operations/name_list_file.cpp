@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "distribution/file_access.h"
+
 namespace installer {
 
 std::string NameListPath(const std::string& working_directory) {
-  return working_directory + "/names";
+  return working_directory + "/" + kNameListLeaf;
 }
 
 namespace {
@@ -32,7 +34,7 @@ bool WriteAll(int fd, const std::string& data) {
 bool WriteNameList(const std::string& path, const std::vector<std::string>& names,
                    std::string& error) {
   RemoveNameList(path);  // a leftover of an interrupted write
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const int fd = OpenFile(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
   if (fd < 0) {
     error = std::strerror(errno);
     return false;
@@ -58,6 +60,6 @@ bool WriteNameList(const std::string& path, const std::vector<std::string>& name
   return written;
 }
 
-void RemoveNameList(const std::string& path) { unlink(path.c_str()); }
+void RemoveNameList(const std::string& path) { UnlinkFile(path); }
 
 }  // namespace installer

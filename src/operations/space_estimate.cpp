@@ -39,11 +39,7 @@ std::int64_t SizeField(std::string_view line) {
 }  // namespace
 
 std::int64_t CalculateSize(Console& console, const std::string& selection_file) {
-  LineReader reader(selection_file);
-  if (!reader.is_open()) {
-    console.perror(selection_file);
-    exite(1);
-  }
+  LineReader reader(console, selection_file);
   std::int64_t total = 0;
   std::string line;
   while (reader.Next(line)) {

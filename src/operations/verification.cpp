@@ -25,6 +25,13 @@ constexpr int kVerifyingFinished = 52;
 // More than this many counted lines since the last question asks "More?".
 constexpr int kPageLines = 20;
 
+// Whether the line has a character at the path's column other than the
+// newline that ends it.
+bool ReachesPath(std::string_view line) {
+  const std::string_view rest = toc::From(line, toc::kPathColumn);
+  return !rest.empty() && rest[0] != '\n';
+}
+
 class Report {
  public:
   Report(Console& console, std::string toc_path)
@@ -34,8 +41,10 @@ class Report {
   bool Examine(std::string_view line) {
     const std::string path(toc::Path(line));
     struct stat info;
-    // An entry that ends before column 80 names nothing to look for.
-    const bool missing = !path.empty() && stat(path.c_str(), &info) != 0;
+    // An entry that ends before column 80 names nothing to look for; one
+    // that reaches it with a blank there names the empty path, which is
+    // never there.
+    const bool missing = ReachesPath(line) && stat(path.c_str(), &info) != 0;
 
     if (toc::PackageFlag(line) == 'O') {
       const std::string module(toc::ModuleNumber(line));
@@ -46,7 +55,7 @@ class Report {
         lines_ += 2;
         console_ << '\n';
         console_.hprintf(kVerifying);
-        console_ << ' ' << heading_.title << '\n';
+        console_ << ' ' << heading_.line;
       }
       if (!PageCheck()) return false;
       // A package named like its module is not listed again under it; a
@@ -119,18 +128,14 @@ class Report {
   std::string current_module_ = "00";
   // Before the first heading there is no module title: every entry text
   // holds the empty title, so no package title line is printed.
-  ModuleHeading heading_{"", true};
+  ModuleHeading heading_{"", true, ""};
 };
 
 }  // namespace
 
 void RunVER(Console& console, const std::string& distribution_directory,
             const std::string& toc_path, const std::string& selection_file) {
-  LineReader reader(selection_file);
-  if (!reader.is_open()) {
-    console.perror(selection_file);
-    exite(1);
-  }
+  LineReader reader(console, selection_file);
   console << '\n';
   Report report(console, toc_path.starts_with('/')
                              ? toc_path

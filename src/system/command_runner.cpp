@@ -31,6 +31,7 @@ int SpawnAndWait(const std::vector<std::string>& argv, int directory = -1) {
     return -1;
   }
   if (pid == 0) {
+    InChild();
     if (directory >= 0 && fchdir(directory) != 0) {
       std::perror("install");
       _exit(127);
@@ -39,6 +40,7 @@ int SpawnAndWait(const std::vector<std::string>& argv, int directory = -1) {
     std::perror("install");
     _exit(127);
   }
+  ParentAfterFork();
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {

@@ -3,25 +3,20 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstring>
-
 namespace installer {
 
 namespace {
-constexpr int kMaxPaths = 8;
-constexpr int kPathBytes = 4096;
-// Kept in static storage so the handler touches nothing that allocates.
-char g_paths[kMaxPaths][kPathBytes];
-volatile sig_atomic_t g_path_count = 0;
+void (*volatile g_cleanup)() = nullptr;
 volatile sig_atomic_t g_child_running = 0;
 volatile sig_atomic_t g_pending = 0;
 
-constexpr int kSignals[] = {SIGINT, SIGHUP, SIGTERM};
+constexpr int kSignals[] = {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE};
 
-void RemovePaths() {
-  for (int i = 0; i < g_path_count; ++i) {
-    if (unlink(g_paths[i]) != 0) rmdir(g_paths[i]);
-  }
+sigset_t Handled() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : kSignals) sigaddset(&set, s);
+  return set;
 }
 
 void Handler(int signal_number) {
@@ -29,41 +24,61 @@ void Handler(int signal_number) {
     g_pending = signal_number;
     return;
   }
-  RemovePaths();
-  _exit(128 + signal_number);
+  DieOfSignal(signal_number);
 }
 }  // namespace
 
-void ArmSignalCleanup(const std::vector<std::string>& paths) {
-  g_path_count = 0;
-  for (const std::string& path : paths) {
-    if (g_path_count == kMaxPaths || path.size() >= kPathBytes) continue;
-    std::memcpy(g_paths[g_path_count], path.c_str(), path.size() + 1);
-    g_path_count = g_path_count + 1;
-  }
+void ArmSignalCleanup(void (*cleanup)()) {
+  g_cleanup = cleanup;
   struct sigaction action {};
   action.sa_handler = Handler;
-  sigemptyset(&action.sa_mask);
-  for (int s : kSignals) sigaddset(&action.sa_mask, s);
+  action.sa_mask = Handled();
   for (int s : kSignals) sigaction(s, &action, nullptr);
 }
 
 void DisarmSignalCleanup() {
   for (int s : kSignals) signal(s, SIG_DFL);
-  g_path_count = 0;
+  g_cleanup = nullptr;
 }
 
 void BeginChild() {
+  const sigset_t handled = Handled();
+  sigprocmask(SIG_BLOCK, &handled, nullptr);
+  sigset_t waiting;
+  sigpending(&waiting);
+  for (int s : kSignals) {
+    // Arrived before the command could start: the run ends here, as it
+    // would have a moment earlier.
+    if (sigismember(&waiting, s)) DieOfSignal(s);
+  }
   g_pending = 0;
   g_child_running = 1;
 }
 
-void EndChild() { g_child_running = 0; }
+void ParentAfterFork() {
+  const sigset_t handled = Handled();
+  sigprocmask(SIG_UNBLOCK, &handled, nullptr);
+}
+
+void InChild() {
+  // The command meets these signals as it would started from a shell: a
+  // terminal's interrupt ends it, and so does a broken pipe.
+  for (int s : kSignals) signal(s, SIG_DFL);
+  const sigset_t handled = Handled();
+  sigprocmask(SIG_UNBLOCK, &handled, nullptr);
+}
+
+void EndChild() {
+  // A signal still blocked arrives now, while it is still held.
+  const sigset_t handled = Handled();
+  sigprocmask(SIG_UNBLOCK, &handled, nullptr);
+  g_child_running = 0;
+}
 
 int PendingSignal() { return g_pending; }
 
 void DieOfSignal(int signal_number) {
-  RemovePaths();
+  if (g_cleanup != nullptr) g_cleanup();
   _exit(128 + signal_number);
 }
 

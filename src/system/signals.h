@@ -1,26 +1,29 @@
 #pragma once
-// Interrupt, hang-up and termination: while the dialogue waits, such a
-// signal deletes the working files and ends the process with 128 + the
-// signal number. While a child process runs, the signal is held until the
-// child has ended, so the caller can report what the child did.
-
-#include <string>
-#include <vector>
+// Interrupt, hang-up, termination, quit and a broken pipe: while the
+// dialogue waits, such a signal runs the armed clean-up (the working files
+// go) and ends the process with 128 + the signal number. While a child
+// process runs, the signal is held until the child has ended, so the caller
+// can report what the child did.
 
 namespace installer {
 
-// Arms the handlers; `paths` are deleted in order (files first, then the
-// directory that holds them) when a signal ends the process.
-void ArmSignalCleanup(const std::vector<std::string>& paths);
+// Arms the handlers. `cleanup` must be safe to call from a signal handler.
+void ArmSignalCleanup(void (*cleanup)());
 // Restores the default dispositions.
 void DisarmSignalCleanup();
 
 // Marks a child process as running: signals are held while it is.
+// BeginChild blocks the signals, and ends the process at once (as an
+// unheld signal would) when one is already waiting, so no command starts
+// after it; EndChild unblocks them. The child itself calls InChild before
+// it runs the command.
 void BeginChild();
+void ParentAfterFork();
+void InChild();
 void EndChild();
 // The signal held during the last child, or 0.
 int PendingSignal();
-// Deletes the armed paths and ends the process with 128 + `signal_number`.
+// Runs the armed clean-up and ends the process with 128 + `signal_number`.
 [[noreturn]] void DieOfSignal(int signal_number);
 
 }  // namespace installer

@@ -1,6 +1,6 @@
-// Interrupt, hang-up and termination while the dialogue waits for an
-// answer: the process ends with 128 + the signal number and its working
-// files go with it.
+// Interrupt, hang-up, termination, quit and a broken pipe while the
+// dialogue waits for an answer: the process ends with 128 + the signal
+// number and its working files go with it.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -55,7 +55,7 @@ class RunningProgram {
       sigset_t none;
       sigemptyset(&none);
       sigprocmask(SIG_SETMASK, &none, nullptr);
-      for (int s : {SIGINT, SIGHUP, SIGTERM, SIGPIPE}) signal(s, SIG_DFL);
+      for (int s : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE}) signal(s, SIG_DFL);
       const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(fds[0], 0);
       dup2(out, 1);
@@ -164,7 +164,7 @@ TEST_P(Signals, AtThePackageQuestionRemoveTheWorkingFilesWritten) {
   EXPECT_TRUE(WorkingEntries(scratch).empty()) << "working files left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, Signals, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+INSTANTIATE_TEST_SUITE_P(Each, Signals, ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE),
                          [](const ::testing::TestParamInfo<int>& param_info) {
                            return std::string(sigabbrev_np(param_info.param));
                          });

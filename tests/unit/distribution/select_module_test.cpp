@@ -120,6 +120,7 @@ TEST_F(SelectionTest, UnindexedSelectionMatchesAPlainReading) {
       TestConsole t;
       OutputFile out(t.console, files().MOD(), OutputFile::Mode::kReplace);
       EXPECT_EQ(CopyModuleLines(fd, Key(n), out), expected_count);
+      out.Close();
     }
     EXPECT_EQ(Mod(), expected);
   }

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <memory>
 #include <string>
 
 #include "dialogue/exit.h"
@@ -21,7 +21,7 @@ class SelectionTest : public ::testing::Test {
   SelectionTest() {
     std::string error;
     working_ = WorkingFiles::Create(scratch_.path(), &error);
-    EXPECT_TRUE(working_.has_value()) << error;
+    EXPECT_TRUE(working_ != nullptr) << error;
   }
 
   const WorkingFiles& files() const { return *working_; }
@@ -44,7 +44,7 @@ class SelectionTest : public ::testing::Test {
   }
 
   testing_support::ScratchDir scratch_;
-  std::optional<WorkingFiles> working_;
+  std::unique_ptr<WorkingFiles> working_;
 };
 
 // The text a message prints through nprintf, for expected transcripts.

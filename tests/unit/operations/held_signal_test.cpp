@@ -1,6 +1,7 @@
 #include "operations/held_signal.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,10 @@ class InterruptedChild : public CommandRunner {
   }
 };
 
+// The file the armed clean-up deletes.
+std::string g_working;
+void RemoveWorking() { unlink(g_working.c_str()); }
+
 // After the child's outcome, the held signal ends the run as it would have
 // without the child: the armed working files go, the status is 128 + 2.
 TEST(HeldSignalDeathTest, SignalHeldDuringAChildEndsTheOperationAfterIt) {
@@ -43,7 +48,8 @@ TEST(HeldSignalDeathTest, SignalHeldDuringAChildEndsTheOperationAfterIt) {
   scratch.Write("pak", TocEntry(1, 'D', 'O', "Tools", "02", 0, "tools"));
   scratch.Write("working", "");
   const auto operation = [&](bool load) {
-    ArmSignalCleanup({scratch / "working"});
+    g_working = scratch / "working";
+    ArmSignalCleanup(RemoveWorking);
     InterruptedChild runner;
     TestConsole t;
     operations_test::InDirectory in(scratch.path());
