@@ -61,9 +61,10 @@ TEST(CmakeInstallTest, ToolInBinInstallerInLibexecAndManualPages) {
   const ProgramRun installed = RunProgram(install);
   ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
   EXPECT_EQ(dir.List("prefix"),
-            (std::vector<std::string>{"bin/", "bin/mkmedium", "libexec/", "libexec/install-medium/",
-                                      "libexec/install-medium/install", "share/", "share/man/",
-                                      "share/man/man1/", "share/man/man1/mkmedium.1",
+            (std::vector<std::string>{"bin/", "bin/checkmedium", "bin/mkmedium", "libexec/",
+                                      "libexec/install-medium/", "libexec/install-medium/install",
+                                      "share/", "share/man/", "share/man/man1/",
+                                      "share/man/man1/checkmedium.1", "share/man/man1/mkmedium.1",
                                       "share/man/man8/", "share/man/man8/install-medium.8"}));
 
   // The installed mkmedium copies the installed installer.

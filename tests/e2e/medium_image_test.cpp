@@ -82,7 +82,7 @@ TEST_F(MediumImageTest, RockRidgeKeepsNamesAndTheExecutableBit) {
   ASSERT_EQ(made.status, 0) << made.err;
   EXPECT_EQ(made.err, "");
   Extract("m.iso", "disc", {});
-  EXPECT_EQ(dir.List("disc"), (std::vector<std::string>{"01.toc", "02.tar", "03.tar", "install"}));
+  EXPECT_EQ(dir.List("disc"), (std::vector<std::string>{"00.sum", "01.toc", "02.tar", "03.tar", "install"}));
   struct stat info {};
   ASSERT_EQ(stat((dir / "disc/install").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0555, 0555u);
@@ -97,8 +97,8 @@ TEST_F(MediumImageTest, PlainIsoNamesOfPlainAndCompressedMediaLoad) {
     std::vector<std::string> options;
     std::vector<std::string> names;
   } cases[] = {
-      {{}, {"01.TOC;1", "02.TAR;1", "03.TAR;1", "INSTALL.;1"}},
-      {{"--gzip"}, {"01.TOC;1", "02TAR.Z;1", "03TAR.Z;1", "INSTALL.;1"}},
+      {{}, {"00.SUM;1", "01.TOC;1", "02.TAR;1", "03.TAR;1", "INSTALL.;1"}},
+      {{"--gzip"}, {"00.SUM;1", "01.TOC;1", "02TAR.Z;1", "03TAR.Z;1", "INSTALL.;1"}},
   };
   int run = 0;
   for (const auto& c : cases) {
@@ -158,7 +158,7 @@ TEST_F(MediumImageTest, AFailingXorrisoLeavesNoImage) {
   EXPECT_EQ(made.status, 1);
   EXPECT_EQ(made.err, "mkmedium: " + (dir / "bin/xorriso") + " failed writing the image " +
                           (dir / "m.iso") + ":\nxorriso : FAILURE : disc full\n");
-  EXPECT_EQ(dir.List("medium"), (std::vector<std::string>{"01.toc", "02.tar", "03.tar", "install"}));
+  EXPECT_EQ(dir.List("medium"), (std::vector<std::string>{"00.sum", "01.toc", "02.tar", "03.tar", "install"}));
   for (const std::string& name : dir.List()) EXPECT_FALSE(name.starts_with(".m.iso")) << name;
   EXPECT_FALSE(dir.Exists("m.iso"));
 }

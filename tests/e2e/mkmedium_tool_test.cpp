@@ -49,7 +49,7 @@ TEST(MkmediumToolTest, CopiesTheInstallerBuiltBesideItAndWarnsOfUnnamedFiles) {
   EXPECT_EQ(made.err,
             "mkmedium: warning: 'b/unnamed' is in the staging tree, but no manifest line "
             "names it\n");
-  EXPECT_EQ(dir.List("medium"), (std::vector<std::string>{"01.toc", "02.tar", "install"}));
+  EXPECT_EQ(dir.List("medium"), (std::vector<std::string>{"00.sum", "01.toc", "02.tar", "install"}));
   EXPECT_EQ(dir.Read("medium/install"), ReadFile(INSTALL_BINARY));
   struct stat info {};
   ASSERT_EQ(stat((dir / "medium/install").c_str(), &info), 0);
@@ -59,7 +59,7 @@ TEST(MkmediumToolTest, CopiesTheInstallerBuiltBesideItAndWarnsOfUnnamedFiles) {
       Mkmedium(dir, {"--no-installer", "--no-warn-unnamed", "m.manifest", "staging", "bare"});
   ASSERT_EQ(quiet.status, 0) << quiet.err;
   EXPECT_EQ(quiet.err, "");
-  EXPECT_EQ(dir.List("bare"), (std::vector<std::string>{"01.toc", "02.tar"}));
+  EXPECT_EQ(dir.List("bare"), (std::vector<std::string>{"00.sum", "01.toc", "02.tar"}));
 }
 
 // Both sample media carry the installer, so each can be started as it is.

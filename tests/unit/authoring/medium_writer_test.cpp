@@ -311,7 +311,7 @@ TEST_F(MediumWriterTest, TheInstallerGoesOnTheMediumAsExecutableInstall) {
   options.extra_files = {dir / "build/my-installer"};
   ASSERT_EQ(Write("title T\nmodule M [all]\noptional \"A\" 02: a\n", options), "");
   EXPECT_EQ(dir.List("out"),
-            (std::vector<std::string>{"01.toc", "02.tar", "install", "my-installer"}));
+            (std::vector<std::string>{"00.sum", "01.toc", "02.tar", "install", "my-installer"}));
   EXPECT_EQ(dir.Read("out/install"), "#!/bin/sh\n");
   struct stat info {};
   ASSERT_EQ(stat((dir / "out/install").c_str(), &info), 0);

@@ -79,7 +79,7 @@ struct Medium {
   int Load(CommandRunner& with, int variant = 0) {
     InDirectory in(install.path());
     return ExitStatusOf(
-        [&] { RunTAR(t.console, with, medium.path(), medium / "pak", variant, false); });
+        [&] { RunTAR(t.console, with, medium.path(), medium / "pak", medium.path(), variant, false); });
   }
 
   ScratchDir staging, medium, install;
