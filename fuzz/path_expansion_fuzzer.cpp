@@ -7,8 +7,6 @@
 // name and that user's home directory. A missing field is an unset
 // variable (PLXPWD, HOME) or the user bob with the home /users/bob; an
 // empty field is a variable set to the empty text.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,9 +20,13 @@
 
 namespace {
 
-// The user database holds one user.
+// The user database holds one user; the current directory lies a few
+// components below the root.
 struct OneUser : testing_support::FakeSystem {
-  OneUser(const std::string& name, const std::string& home) { homes[name] = home; }
+  OneUser(const std::string& name, const std::string& home) {
+    homes[name] = home;
+    current_directory = "/fuzz/current/directory";
+  }
 };
 
 std::string WithoutTrailingSlashes(std::string directory) {
@@ -57,12 +59,6 @@ bool ClimbEndsInDotDotName(std::string_view path) {
   return path.starts_with("..") && path.size() > 2 && path[2] != '/';
 }
 
-std::optional<std::string> CurrentDirectory() {
-  std::vector<char> buffer(4096);
-  if (getcwd(buffer.data(), buffer.size()) == nullptr) return std::nullopt;
-  return std::string(buffer.data());
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -88,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string result = installer::part3full(path, plxpwd, home, system);
 
-  const std::optional<std::string> working_directory = plxpwd ? plxpwd : CurrentDirectory();
+  const std::optional<std::string> working_directory = plxpwd ? plxpwd : system.CurrentDirectory();
   const std::string wd = working_directory.value_or("");
   if (result == path) return 0;  // unchanged: always allowed
 

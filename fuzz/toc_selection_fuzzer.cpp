@@ -23,6 +23,7 @@
 
 #include "dialogue/exit.h"
 #include "distribution/line_reader.h"
+#include "distribution/module_index_cache.h"
 #include "distribution/package_answer.h"
 #include "distribution/package_selection.h"
 #include "distribution/selection_files.h"
@@ -179,11 +180,12 @@ void ModuleLoop(const installer::WorkingFiles& files, const std::string& answers
                 const std::string& toc_path, int mode, bool whole_lines) {
   std::remove(files.PAK().c_str());
   fuzzing::Terminal terminal(answers);
+  installer::ModuleIndexCache indexes;
   try {
     int n = 1;
     for (int round = 0; round < 400 && n <= 99; ++round) {
       const std::string key = installer::ModuleKey(n);
-      const int count = installer::SelectModule(terminal.console, toc_path, files.MOD(), n);
+      const int count = installer::SelectModule(terminal.console, indexes, toc_path, files.MOD(), n);
       const std::vector<std::string> module = Lines(files.MOD());
       Require(!whole_lines || static_cast<int>(module.size()) == count,
               "the count is the module's lines");

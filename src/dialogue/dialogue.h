@@ -7,6 +7,8 @@
 
 #include "dialogue/question.h"
 #include "dialogue/session.h"
+#include "distribution/discovery.h"
+#include "distribution/module_index_cache.h"
 
 namespace installer {
 
@@ -66,6 +68,10 @@ class Dialogue {
   std::string install_typed_;
   std::string install_;
   int list_flag_ = 0;
+  // Carried from one product scan to the next.
+  DiscoveryMemory discovery_memory_;
+  // The table of contents' module index, kept from one module to the next.
+  ModuleIndexCache module_indexes_;
 };
 
 // A path typed at a location question, taken relative to `base` unless it

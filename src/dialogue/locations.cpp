@@ -12,7 +12,7 @@
 #include "distribution/medium_names.h"
 #include "messages/console.h"
 #include "messages/translation.h"
-#include "system/current_directory.h"
+#include "system/system_query.h"
 
 namespace installer {
 
@@ -35,10 +35,6 @@ enum Message {
   kNoWriteAccess = 68,
 };
 
-bool ChangeDirectory(const std::string& directory) {
-  return chdir(directory.c_str()) == 0;
-}
-
 }  // namespace
 
 std::string Resolve(const std::string& base, const std::string& typed) {
@@ -51,7 +47,7 @@ Answered Dialogue::Ask(int prompt, const std::string& marker, bool newline_befor
 }
 
 void Dialogue::ChangeDirectoryOrExit(const std::string& directory) {
-  if (!ChangeDirectory(directory)) {
+  if (!s_.system.ChangeDirectory(directory)) {
     s_.console.perror(directory);
     exite(1);
   }
@@ -65,7 +61,7 @@ State Dialogue::Start() {
 
 State Dialogue::MountPoint() {
   Console& console = s_.console;
-  ChangeDirectory(s_.start_directory);
+  s_.system.ChangeDirectory(s_.start_directory);
   const Answered answer =
       Ask(kMountPrompt, std::string(" [") + kDefaultMountPoint + "] ", true);
   switch (answer.reply) {
@@ -87,7 +83,7 @@ State Dialogue::MountPoint() {
       break;
   }
 
-  if (!ChangeDirectory(distribution_)) {
+  if (!s_.system.ChangeDirectory(distribution_)) {
     console.hprintf(kCannotLocateMount);
     console << " \"" << distribution_ << "\".\n";
     return State::kMountPoint;
@@ -100,22 +96,23 @@ State Dialogue::MountPoint() {
     name_variant_index_ = found;
     toc_path_ = std::string(kTocNames[found]);
   } else {
-    std::string product;
-    ScanCD(console, s_.mode, kTocNames, name_variant_index_,
-           Resolve(s_.start_directory, distribution_), product);
-    if (product == "^") return State::kMountPoint;
-    if (product.empty()) {
+    const DiscoveryResult scan =
+        ScanCD(console, s_.mode, kTocNames, Resolve(s_.start_directory, distribution_),
+               discovery_memory_);
+    name_variant_index_ = scan.name_variant_index;
+    if (scan.outcome == DiscoveryOutcome::kSteppedBack) return State::kMountPoint;
+    if (scan.outcome != DiscoveryOutcome::kChosen) {
       console.hprintf(kUnrecognisedMedium);
       console << " \"" << distribution_ << "\"\n\n";
       console.nprintf(kSpecifyMedium);
       return State::kMountPoint;
     }
-    if (!ChangeDirectory(product)) {
+    if (!s_.system.ChangeDirectory(scan.directory)) {
       console.hprintf(kCannotLocateMount);
-      console << " \"" << product << "\".\n";
+      console << " \"" << scan.directory << "\".\n";
       return State::kMountPoint;
     }
-    distribution_ = product;
+    distribution_ = scan.directory;
     toc_path_ = std::string(kTocNames[name_variant_index_]);
   }
   SettleDistribution();
@@ -123,7 +120,7 @@ State Dialogue::MountPoint() {
 }
 
 void Dialogue::SettleDistribution() {
-  distribution_ = CurrentDirectory().value_or(distribution_);
+  distribution_ = s_.system.CurrentDirectory().value_or(distribution_);
   if (s_.console.catalogue().MessagesLoaded() != 0 ||
       strcmpe(s_.language_code, "en") == 0)
     return;
@@ -135,7 +132,7 @@ void Dialogue::SettleDistribution() {
 
 State Dialogue::InstallDirectory() {
   Console& console = s_.console;
-  ChangeDirectory(s_.start_directory);
+  s_.system.ChangeDirectory(s_.start_directory);
   const Answered answer = Ask(kInstallPrompt, " [" + s_.start_directory + "] ", true);
   switch (answer.reply) {
     case Reply::kQuitDeclined:
@@ -156,7 +153,7 @@ State Dialogue::InstallDirectory() {
   // Every check of one asking takes the answer from the start directory,
   // as the user meant it.
   install_ = Resolve(s_.start_directory, install_typed_);
-  if (s_.mode == kLoad && !ChangeDirectory(install_)) {
+  if (s_.mode == kLoad && !s_.system.ChangeDirectory(install_)) {
     console << '\n';
     console.hprintf(kDoesNotExist);
     console << ' ' << install_typed_ << '\n';
@@ -191,12 +188,12 @@ State Dialogue::CheckInstallDirectory() {
     console << " \"" << install_typed_ << "\"\n";
     return State::kInstallDirectory;
   }
-  if (!ChangeDirectory(install_)) {
+  if (!s_.system.ChangeDirectory(install_)) {
     console.hprintf(kCannotChange);
     console << ' ' << install_typed_ << '\n';
     return State::kInstallDirectory;
   }
-  install_ = CurrentDirectory().value_or(install_);
+  install_ = s_.system.CurrentDirectory().value_or(install_);
   return State::kModuleLoop;
 }
 

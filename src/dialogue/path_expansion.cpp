@@ -1,13 +1,11 @@
 #include "dialogue/path_expansion.h"
 
-#include <unistd.h>
 
 #include <cerrno>
 #include <string_view>
 #include <vector>
 
 #include "system/system_query.h"
-#include "system/current_directory.h"
 
 namespace installer {
 
@@ -134,7 +132,7 @@ std::string part3full(const std::string& path,
 
   // PLXPWD, when present even empty, stands for the current directory.
   const std::optional<std::string> working_directory =
-      plxpwd ? plxpwd : CurrentDirectory();
+      plxpwd ? plxpwd : system.CurrentDirectory();
   if (!working_directory) return path;
   const std::string& wd = *working_directory;
   switch (path_class) {

@@ -11,7 +11,7 @@ class SystemQuery;
 
 // Expands "./", "../", "~/", "~user", "..", "." and relative paths with a
 // directory, against `plxpwd` when given (even empty), else the current
-// directory. Forms it does not recognise come back unchanged, and so do
+// directory as `system` tells it. Forms it does not recognise come back unchanged, and so do
 // "~" forms whose home is unknown. Climbing with "../" stops at the root.
 std::string part3full(const std::string& path,
                       const std::optional<std::string>& plxpwd,

@@ -20,6 +20,7 @@
 #include "operations/removal.h"
 #include "operations/space_estimate.h"
 #include "operations/verification.h"
+#include "system/system_query.h"
 
 namespace installer {
 
@@ -64,7 +65,8 @@ State Dialogue::ModuleLoop() {
   PrintHeader(s_.console, toc_path_);
   int module = 1;
   while (module <= kLastModule) {
-    const int count = SelectModule(s_.console, toc_path_, files.MOD(), module);
+    const int count =
+        SelectModule(s_.console, module_indexes_, toc_path_, files.MOD(), module);
     if (count == 0) break;
     if (InstallModule(s_.console, files, s_.mode, count) == 0) {
       AppendFile(s_.console, files.MOD(), files.PAK());
@@ -249,7 +251,7 @@ void Dialogue::Dispatch() {
       RunREM(console, s_.runner, s_.files->PAK(), list_flag_ != 0);
       break;
   }
-  if (chdir(s_.start_directory.c_str()) != 0) {
+  if (!s_.system.ChangeDirectory(s_.start_directory)) {
     // The run is over either way; the start directory is only restored.
   }
   exite(0);

@@ -15,7 +15,7 @@
 #include "messages/translation.h"
 #include "operations/name_list_file.h"
 #include "system/signals.h"
-#include "system/current_directory.h"
+#include "system/system_query.h"
 
 namespace installer {
 
@@ -156,7 +156,7 @@ int RunChecked(const std::vector<std::string>& arguments, Session& session) {
     return 0;
   }
 
-  std::optional<std::string> start = CurrentDirectory();
+  std::optional<std::string> start = system.CurrentDirectory();
   if (!start) {
     console.perror(".");
     return 1;

@@ -28,11 +28,6 @@ constexpr int kScanError = 86;
 constexpr int kWalkDone = 0;
 constexpr int kWalkFailed = -2;
 
-// The name variant index under which the last product directory was
-// recorded. It outlives every scan: a scan that records nothing leaves the
-// previous value, which the caller receives as it stands.
-int real_jj = 0;
-
 struct ProductDirectory {
   std::string path;  // as the walk built it, starting with the mount point
   int name_variant_index;
@@ -56,6 +51,7 @@ struct DirectoryIdHash {
 // so that each is walked (and listed) once, however many links lead to it.
 struct Walk {
   const std::array<std::string_view, 6>& toc_names;
+  DiscoveryMemory& memory;
   std::vector<ProductDirectory> NameDir;
   std::unordered_set<DirectoryId, DirectoryIdHash> visited;
 };
@@ -121,7 +117,7 @@ void walk_cd(Walk& walk, const std::string& directory, int& status) {
   status = kWalkDone;
   const int found = ProbeToc(walk.toc_names, directory);
   if (found >= 0) {
-    real_jj = found;
+    walk.memory.last_name_variant_index = found;
     walk.NameDir.push_back({directory, found});
   }
   DIR* dir = opendir(directory.c_str());
@@ -174,24 +170,28 @@ void PrintProducts(Console& console, int mode, const std::vector<ProductDirector
 
 }  // namespace
 
-void ScanCD(Console& console, int mode, const std::array<std::string_view, 6>& toc_names,
-            int& name_variant_index, const std::string& mount_directory,
-            std::string& result) {
-  Walk walk{toc_names, {}, {}};
+DiscoveryResult ScanCD(Console& console, int mode,
+                       const std::array<std::string_view, 6>& toc_names,
+                       const std::string& mount_directory, DiscoveryMemory& memory) {
+  Walk walk{toc_names, memory, {}, {}};
   struct stat root;
   if (stat(mount_directory.c_str(), &root) == 0)
     walk.visited.insert({root.st_dev, root.st_ino});
   int status = kWalkDone;
   walk_cd(walk, mount_directory, status);
-  name_variant_index = real_jj;
 
-  result.clear();
+  DiscoveryResult result;
+  result.name_variant_index = memory.last_name_variant_index;
   if (status != kWalkDone) {
     console << '\n';
     console.nprintf(kScanError);
-    return;
+    result.outcome = DiscoveryOutcome::kScanFailed;
+    return result;
   }
-  if (walk.NameDir.empty()) return;
+  if (walk.NameDir.empty()) {
+    result.outcome = DiscoveryOutcome::kNothingFound;
+    return result;
+  }
 
   PrintProducts(console, mode, walk.NameDir);
   for (;;) {
@@ -199,8 +199,8 @@ void ScanCD(Console& console, int mode, const std::array<std::string_view, 6>& t
     std::size_t chosen = 0;
     switch (answered.reply) {
       case Reply::kStepBack:
-        result.assign(1, '^');  // the step-back answer
-        return;
+        result.outcome = DiscoveryOutcome::kSteppedBack;
+        return result;
       case Reply::kHelp:
         console << '\n';
         console.nprintf(kProductNumberHelp);
@@ -217,9 +217,10 @@ void ScanCD(Console& console, int mode, const std::array<std::string_view, 6>& t
       continue;
     }
     const ProductDirectory& product = walk.NameDir[chosen - 1];
-    name_variant_index = product.name_variant_index;
-    result = product.path;
-    return;
+    result.outcome = DiscoveryOutcome::kChosen;
+    result.name_variant_index = product.name_variant_index;
+    result.directory = product.path;
+    return result;
   }
 }
 

@@ -11,16 +11,36 @@ namespace installer {
 
 class Console;
 
+// What one scan leaves for the next: the name variant index under which the
+// last product directory was recorded. A scan that records nothing leaves it
+// as it stands.
+struct DiscoveryMemory {
+  int last_name_variant_index = 0;
+};
+
+// How a scan ended.
+enum class DiscoveryOutcome {
+  kChosen,        // the user chose a product directory
+  kSteppedBack,   // the user stepped back
+  kNothingFound,  // no product directory below the mount point
+  kScanFailed,    // a directory could not be opened (reported)
+};
+
+struct DiscoveryResult {
+  DiscoveryOutcome outcome = DiscoveryOutcome::kNothingFound;
+  // The chosen directory's path, starting with the mount point (kChosen).
+  std::string directory;
+  // The index of the chosen directory's table of contents; otherwise the
+  // one the memory holds after the scan.
+  int name_variant_index = 0;
+};
+
 // Walks `mount_directory` depth first (symbolic links followed, each
 // directory once however many links lead to it, kernel file systems such as
 // proc and sysfs not walked), lists the product directories found and asks
-// for the product number. On return `result` holds the chosen
-// directory's path (and `name_variant_index` the index of its table of
-// contents), "^" when the user stepped back, or the empty text when nothing
-// was found or the walk failed. A confirmed quit ends the run (exite(0)).
-void ScanCD(Console& console, int mode,
-            const std::array<std::string_view, 6>& toc_names,
-            int& name_variant_index, const std::string& mount_directory,
-            std::string& result);
+// for the product number. A confirmed quit ends the run (exite(0)).
+DiscoveryResult ScanCD(Console& console, int mode,
+                       const std::array<std::string_view, 6>& toc_names,
+                       const std::string& mount_directory, DiscoveryMemory& memory);
 
 }  // namespace installer

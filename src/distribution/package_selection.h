@@ -11,6 +11,7 @@
 namespace installer {
 
 class Console;
+class ModuleIndexCache;
 class WorkingFiles;
 
 // Prints a newline, the distribution title (the first line from column 3,
@@ -19,8 +20,9 @@ void PrintHeader(Console& console, const std::string& toc_path);
 
 // Fills the module file with the lines of module `n` (1 to 99), the title
 // line skipped, in file order. Returns their number; 0 when the module does
-// not exist.
-int SelectModule(Console& console, const std::string& toc_path,
+// not exist. `indexes` keeps the index of the table of contents from one
+// call to the next, so that the whole module loop reads the file once.
+int SelectModule(Console& console, ModuleIndexCache& indexes, const std::string& toc_path,
                  const std::string& module_file, int n);
 
 // Marks continuation lines, shows the module title when the module has

@@ -4,6 +4,9 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <vector>
+
 namespace installer {
 
 std::optional<FreeSpaceFigures> PosixSystemQuery::StatVfs(const std::string& path) {
@@ -23,6 +26,19 @@ std::optional<std::string> PosixSystemQuery::HomeOf(const std::string& name) {
   const struct passwd* entry = getpwnam(name.c_str());
   if (entry == nullptr || entry->pw_dir == nullptr) return std::nullopt;
   return std::string(entry->pw_dir);
+}
+
+std::optional<std::string> PosixSystemQuery::CurrentDirectory() {
+  std::vector<char> buffer(256);
+  for (;;) {
+    if (getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
+    if (errno != ERANGE) return std::nullopt;
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+bool PosixSystemQuery::ChangeDirectory(const std::string& path) {
+  return chdir(path.c_str()) == 0;
 }
 
 }  // namespace installer

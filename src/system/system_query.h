@@ -1,6 +1,7 @@
 #pragma once
 // The non-deterministic questions asked of the system: free space of a file
-// system, who the user is, and the user database.
+// system, who the user is, the user database, and the current directory
+// (which the dialogue also changes through here).
 
 #include <cstdint>
 #include <optional>
@@ -24,6 +25,11 @@ class SystemQuery {
   virtual bool IsSuperUser() = 0;
   // Home directory of user `name` from the user database, if known.
   virtual std::optional<std::string> HomeOf(const std::string& name) = 0;
+  // The absolute path of the current directory, whatever its length;
+  // nullopt when it cannot be had (errno tells why).
+  virtual std::optional<std::string> CurrentDirectory() = 0;
+  // Makes `path` the current directory; false with errno set on failure.
+  virtual bool ChangeDirectory(const std::string& path) = 0;
 };
 
 class PosixSystemQuery : public SystemQuery {
@@ -31,6 +37,8 @@ class PosixSystemQuery : public SystemQuery {
   std::optional<FreeSpaceFigures> StatVfs(const std::string& path) override;
   bool IsSuperUser() override;
   std::optional<std::string> HomeOf(const std::string& name) override;
+  std::optional<std::string> CurrentDirectory() override;
+  bool ChangeDirectory(const std::string& path) override;
 };
 
 }  // namespace installer

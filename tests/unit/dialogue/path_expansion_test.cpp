@@ -1,14 +1,10 @@
 #include "dialogue/path_expansion.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "support/scratch.h"
 #include "doubles/fake_system.h"
-#include "doubles/in_directory.h"
 
 namespace installer {
 namespace {
@@ -17,8 +13,6 @@ namespace {
 struct FakeSystem : testing_support::FakeSystem {
   FakeSystem() { homes = {{"bob", "/users/bob"}}; }
 };
-
-using testing_support::InDirectory;
 
 TEST(PathExpansion, EveryClassAgainstTheWorkingDirectory) {
   struct Case {
@@ -78,10 +72,19 @@ TEST(PathExpansion, ASlashAtTheEndOfTheBaseIsNeitherDoubledNorClimbed) {
 
 TEST(PathExpansion, PlxpwdOverridesTheCurrentDirectoryEvenWhenEmpty) {
   FakeSystem system;
-  InDirectory in_tmp("/tmp");
+  system.current_directory = "/tmp";
   EXPECT_EQ(part3full("./x", "/p", "/h", system), "/p/x");
   EXPECT_EQ(part3full("./x", "", "/h", system), "/x");
   EXPECT_EQ(part3full("./x", std::nullopt, "/h", system), "/tmp/x");
+  EXPECT_TRUE(system.changes.empty());
+}
+
+TEST(PathExpansion, WithoutACurrentDirectoryTheRelativeFormsComeBackUnchanged) {
+  FakeSystem system;
+  system.current_directory.reset();
+  for (const char* path : {"./x", "x/y", "../x", "..", "."})
+    EXPECT_EQ(part3full(path, std::nullopt, "/h", system), path) << path;
+  EXPECT_EQ(part3full("~/x", std::nullopt, "/h", system), "/h/x");
 }
 
 TEST(PathExpansion, WithoutHomeTheTildeFormsComeBackUnchanged) {
@@ -92,16 +95,13 @@ TEST(PathExpansion, WithoutHomeTheTildeFormsComeBackUnchanged) {
 }
 
 TEST(PathExpansion, ALongCurrentDirectoryIsUsedWhole) {
-  testing_support::ScratchDir scratch;
-  const std::string deep = std::string(100, 'd') + "/" + std::string(100, 'e');
-  scratch.MakeDir(deep);
-  char real[4096];
-  ASSERT_NE(realpath((scratch / deep).c_str(), real), nullptr);
-  InDirectory in_deep(real);
+  const std::string real = "/scratch/" + std::string(100, 'd') + "/" + std::string(100, 'e') +
+                           "/" + std::string(100, 'f');
   FakeSystem system;
-  EXPECT_EQ(part3full("./x", std::nullopt, "/h", system), std::string(real) + "/x");
+  system.current_directory = real;
+  EXPECT_EQ(part3full("./x", std::nullopt, "/h", system), real + "/x");
   EXPECT_EQ(part3full("../x", std::nullopt, "/h", system),
-            std::string(real).substr(0, std::string(real).rfind('/')) + "/x");
+            real.substr(0, real.rfind('/')) + "/x");
 }
 
 }  // namespace

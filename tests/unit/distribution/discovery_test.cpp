@@ -24,16 +24,31 @@ constexpr char kHeadingLoad[] = "Select which product to load by entering the pr
 constexpr char kPromptLoad[] = "\nEnter product number to load: [1] ";
 constexpr char kNotValid[] = "Not a valid selection\n";
 
+// A scan's result as text: the chosen directory, "^" for a step back, the
+// empty text when nothing was found or the walk failed.
+std::string ResultText(const DiscoveryResult& found) {
+  switch (found.outcome) {
+    case DiscoveryOutcome::kChosen: return found.directory;
+    case DiscoveryOutcome::kSteppedBack: return "^";
+    default: return "";
+  }
+}
+
 struct Scan {
   std::string result = "unset";
   int index = -1;
+  DiscoveryOutcome outcome = DiscoveryOutcome::kNothingFound;
   std::string out;
 };
 
 Scan RunScan(const std::string& mount, const std::string& answers, int mode = 1) {
   TestConsole t(answers);
+  DiscoveryMemory memory;
   Scan scan;
-  ScanCD(t.console, mode, kTocNames, scan.index, mount, scan.result);
+  const DiscoveryResult found = ScanCD(t.console, mode, kTocNames, mount, memory);
+  scan.result = ResultText(found);
+  scan.index = found.name_variant_index;
+  scan.outcome = found.outcome;
   scan.out = t.out.str();
   return scan;
 }
@@ -237,12 +252,26 @@ TEST(ScanCD, NothingFoundPrintsNothingAndReadsNothing) {
   ScratchDir dir;
   dir.Write("cd/a/b/file", "");
   TestConsole t("1\n");
-  std::string result = "unset";
-  int index = -1;
-  ScanCD(t.console, 1, kTocNames, index, dir / "cd", result);
-  EXPECT_EQ(result, "");
+  DiscoveryMemory memory;
+  const DiscoveryResult found = ScanCD(t.console, 1, kTocNames, dir / "cd", memory);
+  EXPECT_EQ(ResultText(found), "");
+  EXPECT_EQ(found.outcome, DiscoveryOutcome::kNothingFound);
   EXPECT_EQ(t.out.str(), "");
   EXPECT_EQ(t.in.tellg(), 0);
+}
+
+// The memory carries the index of the product directory recorded last into
+// the next scan, which hands it back when it records nothing.
+TEST(ScanCD, AScanThatRecordsNothingHandsBackTheIndexRecordedBefore) {
+  ScratchDir dir;
+  dir.Write("cd/a/01.TOC", "");
+  dir.Write("empty/b/readme", "");
+  DiscoveryMemory memory;
+  TestConsole t("1\n");
+  EXPECT_EQ(ScanCD(t.console, 1, kTocNames, dir / "cd", memory).name_variant_index, 3);
+  const DiscoveryResult found = ScanCD(t.console, 1, kTocNames, dir / "empty", memory);
+  EXPECT_EQ(found.outcome, DiscoveryOutcome::kNothingFound);
+  EXPECT_EQ(found.name_variant_index, 3);
 }
 
 constexpr char kScanError[] = "\nError while scanning the CD-ROM mount point for Products\n";
@@ -251,6 +280,7 @@ TEST(ScanCD, MountPointThatCannotBeOpenedIsAScanError) {
   ScratchDir dir;
   const Scan scan = RunScan(dir / "missing", "1\n");
   EXPECT_EQ(scan.result, "");
+  EXPECT_EQ(scan.outcome, DiscoveryOutcome::kScanFailed);
   EXPECT_EQ(scan.out, kScanError);
 }
 

@@ -98,7 +98,7 @@ TEST_F(SelectionTest, SelectModuleMatchesAPlainReading) {
       int expected_count = 0;
       const std::string expected = PlainSelection(path, Key(n), &expected_count);
       TestConsole t;
-      ASSERT_EQ(SelectModule(t.console, path, files().MOD(), n), expected_count)
+      ASSERT_EQ(SelectModule(t.console, indexes_, path, files().MOD(), n), expected_count)
           << "seed " << seed << " module " << n;
       ASSERT_EQ(Mod(), expected) << "seed " << seed << " module " << n;
     }
@@ -213,10 +213,10 @@ TEST_F(SelectionTest, UnopenableFilesEndTheRun) {
   };
   const Case cases[] = {
       {"PrintHeader", [&](Console& c) { PrintHeader(c, missing); }, missing},
-      {"SelectModule", [&](Console& c) { SelectModule(c, missing, files().MOD(), 1); },
+      {"SelectModule", [&](Console& c) { SelectModule(c, indexes_, missing, files().MOD(), 1); },
        missing},
       {"SelectModule output",
-       [&](Console& c) { SelectModule(c, toc_path(), missing, 1); }, missing},
+       [&](Console& c) { SelectModule(c, indexes_, toc_path(), missing, 1); }, missing},
       {"RemoveModule", [&](Console& c) { RemoveModule(c, files(), 1); }, files().PAK()},
       {"MarkDuplicates", [&](Console& c) { MarkDuplicates(c, files(), 3); }, files().MOD()},
       {"DisplayPackages", [&](Console& c) { DisplayPackages(c, files(), 1); },

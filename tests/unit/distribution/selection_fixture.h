@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dialogue/exit.h"
+#include "distribution/module_index_cache.h"
 #include "distribution/package_selection.h"
 #include "distribution/working_files.h"
 #include "support/scratch.h"
@@ -40,11 +41,13 @@ class SelectionTest : public ::testing::Test {
   // console.
   int Select(int n) const {
     testing_support::TestConsole t;
-    return SelectModule(t.console, toc_path(), files().MOD(), n);
+    return SelectModule(t.console, indexes_, toc_path(), files().MOD(), n);
   }
 
   testing_support::ScratchDir scratch_;
   std::unique_ptr<WorkingFiles> working_;
+  // The index cache the fixture's selections share, as a dialogue's do.
+  mutable ModuleIndexCache indexes_;
 };
 
 // The text a message prints through nprintf, for expected transcripts.

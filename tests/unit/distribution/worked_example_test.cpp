@@ -101,7 +101,7 @@ TEST_F(WorkedExample, ModuleLoopBuildsTheSelectionFile) {
   // does not exist.
   TestConsole t("2\n\n");
   for (int n = 1;; ++n) {
-    const int count = SelectModule(t.console, toc_path(), files().MOD(), n);
+    const int count = SelectModule(t.console, indexes_, toc_path(), files().MOD(), n);
     if (count == 0) break;
     ASSERT_EQ(InstallModule(t.console, files(), 1, count), 0);
     AppendFile(t.console, files().MOD(), files().PAK());

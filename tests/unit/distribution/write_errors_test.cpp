@@ -84,7 +84,7 @@ TEST_F(WriteErrors, EveryStepNamesTheFileAndEndsTheRun) {
   };
   const Case cases[] = {
       {"SelectModule", Call::kWrite, ENOSPC, files().MOD(), "",
-       [&](Console& c) { SelectModule(c, toc_path(), files().MOD(), 1); }},
+       [&](Console& c) { SelectModule(c, indexes_, toc_path(), files().MOD(), 1); }},
       {"MarkDuplicates", Call::kWrite, ENOSPC, files().TMP(), "",
        [&](Console& c) { MarkDuplicates(c, files(), count_); }},
       {"DisplayPackages", Call::kWrite, EDQUOT, files().TMP2(), "",
