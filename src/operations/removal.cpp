@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "dialogue/exit.h"
-#include "distribution/line_reader.h"
-#include "distribution/toc_entry.h"
-#include "messages/console.h"
+#include "console/exit.h"
+#include "medium/line_reader.h"
+#include "medium/toc_entry.h"
+#include "console/console.h"
 #include "operations/confined_path.h"
 #include "operations/held_signal.h"
 #include "system/command_runner.h"
