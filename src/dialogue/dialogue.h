@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "dialogue/question.h"
+#include "console/question.h"
 #include "dialogue/session.h"
-#include "distribution/discovery.h"
-#include "distribution/module_index_cache.h"
+#include "selection/discovery.h"
+#include "selection/module_index_cache.h"
 
 namespace installer {
 

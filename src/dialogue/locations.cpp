@@ -7,11 +7,11 @@
 #include <clocale>
 
 #include "dialogue/dialogue.h"
-#include "dialogue/exit.h"
-#include "distribution/discovery.h"
-#include "distribution/medium_names.h"
-#include "messages/console.h"
-#include "messages/translation.h"
+#include "console/exit.h"
+#include "selection/discovery.h"
+#include "medium/medium_names.h"
+#include "console/console.h"
+#include "console/translation.h"
 #include "system/system_query.h"
 
 namespace installer {
