@@ -8,6 +8,7 @@
 
 #include "dialogue/dialogue.h"
 #include "dialogue/exit.h"
+#include "dialogue/file_failure.h"
 #include "distribution/discovery.h"
 #include "distribution/medium_names.h"
 #include "messages/console.h"
@@ -18,22 +19,6 @@ namespace installer {
 
 namespace {
 constexpr const char* kDefaultMountPoint = "/mnt/cdrom";
-
-enum Message {
-  kHowToAnswer = 4,
-  kMountPrompt = 5,
-  kMountHelp = 6,
-  kCannotLocateMount = 7,
-  kUnrecognisedMedium = 8,
-  kSpecifyMedium = 9,
-  kInstallPrompt = 10,
-  kInstallHelpLoad = 11,  // 12 verify, 13 remove
-  kDoesNotExist = 14,
-  kCreatePrompt = 15,
-  kCannotCreate = 16,
-  kCannotChange = 17,
-  kNoWriteAccess = 68,
-};
 
 bool ChangeDirectory(const std::string& directory) {
   return chdir(directory.c_str()) == 0;
@@ -46,20 +31,19 @@ std::string Resolve(const std::string& base, const std::string& typed) {
   return base + "/" + typed;
 }
 
-Answered Dialogue::Ask(int prompt, const std::string& marker, bool newline_before) {
+Answered Dialogue::Ask(MessageId prompt, const std::string& marker, bool newline_before) {
   return installer::Ask(s_.console, Question{prompt, marker, newline_before});
 }
 
 void Dialogue::ChangeDirectoryOrExit(const std::string& directory) {
   if (!ChangeDirectory(directory)) {
-    s_.console.perror(directory);
-    exite(1);
+    ExitOnFileError(s_.console, directory);
   }
 }
 
 State Dialogue::Start() {
   s_.console << '\n';
-  s_.console.nprintf(kHowToAnswer);
+  s_.console.nprintf(MessageId::kHowToAnswer);
   return State::kMountPoint;
 }
 
@@ -67,7 +51,7 @@ State Dialogue::MountPoint() {
   Console& console = s_.console;
   ChangeDirectory(s_.start_directory);
   const Answered answer =
-      Ask(kMountPrompt, std::string(" [") + kDefaultMountPoint + "] ", true);
+      Ask(MessageId::kMountPrompt, std::string(" [") + kDefaultMountPoint + "] ", true);
   switch (answer.reply) {
     case Reply::kQuitDeclined:
       return State::kMountPoint;
@@ -77,7 +61,7 @@ State Dialogue::MountPoint() {
       return State::kMountPoint;
     case Reply::kHelp:
       console << '\n';
-      console.nprintf(kMountHelp);
+      console.nprintf(MessageId::kMountHelp);
       return State::kMountPoint;
     case Reply::kEmpty:
       distribution_ = kDefaultMountPoint;
@@ -88,7 +72,7 @@ State Dialogue::MountPoint() {
   }
 
   if (!ChangeDirectory(distribution_)) {
-    console.hprintf(kCannotLocateMount);
+    console.hprintf(MessageId::kCannotLocateMount);
     console << " \"" << distribution_ << "\".\n";
     return State::kMountPoint;
   }
@@ -105,13 +89,13 @@ State Dialogue::MountPoint() {
            Resolve(s_.start_directory, distribution_), product);
     if (product == "^") return State::kMountPoint;
     if (product.empty()) {
-      console.hprintf(kUnrecognisedMedium);
+      console.hprintf(MessageId::kUnrecognisedMedium);
       console << " \"" << distribution_ << "\"\n\n";
-      console.nprintf(kSpecifyMedium);
+      console.nprintf(MessageId::kSpecifyMedium);
       return State::kMountPoint;
     }
     if (!ChangeDirectory(product)) {
-      console.hprintf(kCannotLocateMount);
+      console.hprintf(MessageId::kCannotLocateMount);
       console << " \"" << product << "\".\n";
       return State::kMountPoint;
     }
@@ -136,7 +120,7 @@ void Dialogue::SettleDistribution() {
 State Dialogue::InstallDirectory() {
   Console& console = s_.console;
   ChangeDirectory(s_.start_directory);
-  const Answered answer = Ask(kInstallPrompt, " [" + s_.start_directory + "] ", true);
+  const Answered answer = Ask(MessageId::kInstallPrompt, " [" + s_.start_directory + "] ", true);
   switch (answer.reply) {
     case Reply::kQuitDeclined:
       return State::kInstallDirectory;
@@ -144,7 +128,7 @@ State Dialogue::InstallDirectory() {
       return State::kMountPoint;
     case Reply::kHelp:
       console << '\n';
-      console.nprintf(kInstallHelpLoad + (s_.mode - kLoad));
+      console.nprintf(ForMode(MessageId::kInstallHelpLoad, s_.mode));
       return State::kInstallDirectory;
     case Reply::kEmpty:
       install_typed_ = s_.start_directory;
@@ -158,7 +142,7 @@ State Dialogue::InstallDirectory() {
   install_ = Resolve(s_.start_directory, install_typed_);
   if (s_.mode == kLoad && !ChangeDirectory(install_)) {
     console << '\n';
-    console.hprintf(kDoesNotExist);
+    console.hprintf(MessageId::kDoesNotExist);
     console << ' ' << install_typed_ << '\n';
     return State::kCreate;
   }
@@ -167,14 +151,14 @@ State Dialogue::InstallDirectory() {
 
 State Dialogue::Create() {
   Console& console = s_.console;
-  const Answered answer = Ask(kCreatePrompt, " [yes] ", false);
+  const Answered answer = Ask(MessageId::kCreatePrompt, " [yes] ", false);
   switch (answer.reply) {
     case Reply::kNo:
       return State::kInstallDirectory;
     case Reply::kEmpty:
     case Reply::kYes:
       if (mkdir(install_.c_str(), 0777) != 0) {
-        console.hprintf(kCannotCreate);
+        console.hprintf(MessageId::kCannotCreate);
         console << ' ' << install_typed_ << '\n';
         return State::kInstallDirectory;
       }
@@ -187,12 +171,12 @@ State Dialogue::Create() {
 State Dialogue::CheckInstallDirectory() {
   Console& console = s_.console;
   if (access(install_.c_str(), W_OK) != 0) {
-    console.hprintf(kNoWriteAccess);
+    console.hprintf(MessageId::kNoWriteAccess);
     console << " \"" << install_typed_ << "\"\n";
     return State::kInstallDirectory;
   }
   if (!ChangeDirectory(install_)) {
-    console.hprintf(kCannotChange);
+    console.hprintf(MessageId::kCannotChange);
     console << ' ' << install_typed_ << '\n';
     return State::kInstallDirectory;
   }

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 
-#include "dialogue/exit.h"
+#include "dialogue/file_failure.h"
 #include "distribution/file_access.h"
 #include "distribution/package_selection.h"
 #include "distribution/selection_files.h"
@@ -16,8 +16,7 @@ void CopyBytes(Console& console, const std::string& source,
                const std::string& destination, OutputFile::Mode mode) {
   const int in = OpenFile(source, O_RDONLY);
   if (in < 0) {
-    console.perror(source);
-    exite(1);
+    ExitOnFileError(console, source);
   }
   struct Closer {
     int fd;
@@ -25,8 +24,7 @@ void CopyBytes(Console& console, const std::string& source,
   } closer{in};
   OutputFile out(console, destination, mode);
   if (!out.CopyFrom(in, -1, 0)) {
-    console.perror(source);
-    exite(1);
+    ExitOnFileError(console, source);
   }
   out.Close();
 }

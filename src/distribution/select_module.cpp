@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "dialogue/exit.h"
+#include "dialogue/file_failure.h"
 #include "distribution/file_access.h"
 #include "distribution/module_index.h"
 #include "distribution/package_selection.h"
@@ -76,8 +76,7 @@ int SelectModule(Console& console, const std::string& toc_path,
                  const std::string& module_file, int n) {
   Descriptor toc{OpenForReading(toc_path)};
   if (toc.fd < 0) {
-    console.perror(toc_path);
-    exite(1);
+    ExitOnFileError(console, toc_path);
   }
   OutputFile out(console, module_file, OutputFile::Mode::kReplace);
   const std::string key = ModuleKey(n);
@@ -103,8 +102,7 @@ int SelectModule(Console& console, const std::string& toc_path,
     lines = CopyModuleLines(toc.fd, key, out);
   }
   if (lines < 0) {
-    console.perror(toc_path);
-    exite(1);
+    ExitOnFileError(console, toc_path);
   }
   out.Close();
   return static_cast<int>(lines);

@@ -21,7 +21,7 @@ void Console::CheckOutput() {
   exite(1);
 }
 
-void Console::nprintf(int id) {
+void Console::nprintf(MessageId id) {
   if (output_failed_) return;
   int count = 0;
   catalogue_.ForEachLine(id, [&](std::string_view line) {
@@ -36,7 +36,7 @@ void Console::nprintf(int id) {
   });
 }
 
-void Console::hprintf(int id) {
+void Console::hprintf(MessageId id) {
   if (output_failed_) return;
   catalogue_.ForEachLine(id, [&](std::string_view line) {
     out_ << line;

@@ -3,7 +3,7 @@
 #include <limits>
 #include <string_view>
 
-#include "dialogue/exit.h"
+#include "dialogue/file_failure.h"
 #include "distribution/line_reader.h"
 #include "distribution/toc_entry.h"
 #include "messages/console.h"
@@ -56,8 +56,7 @@ std::uint64_t KBAvailable(Console& console, SystemQuery& system,
                           const std::string& directory) {
   const std::optional<FreeSpaceFigures> figures = system.StatVfs(directory);
   if (!figures) {
-    console.perror(directory);
-    exite(1);
+    ExitOnFileError(console, directory);
   }
   const std::uint64_t unit = figures->f_frsize != 0 ? figures->f_frsize : figures->f_bsize;
   // The super-user may also use the blocks the file system reserves.
