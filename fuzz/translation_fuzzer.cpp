@@ -83,7 +83,8 @@ std::string Joined(const std::vector<std::string>& lines) {
 // paging answered with Enter, and checks the output against the texts.
 void PrintEveryMessage(const std::vector<MessageRecord>& records) {
   using fuzzing::Require;
-  const std::string more_prompt = Joined(LinesOf(records, installer::Number(MessageId::kMore))) + " [yes] ";
+  const std::string more_prompt =
+      Joined(LinesOf(records, installer::Number(MessageId::kMore))) + " [yes] ";
   for (int id = 0; id <= 100; ++id) {
     const std::vector<std::string> lines = LinesOf(records, id);
     fuzzing::Terminal terminal(std::string(lines.size() / kPageLines + 1, '\n'));

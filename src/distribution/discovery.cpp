@@ -189,7 +189,8 @@ void ScanCD(Console& console, int mode, const std::array<std::string_view, 6>& t
 
   PrintProducts(console, mode, walk.NameDir);
   for (;;) {
-    const Answered answered = Ask(console, Question{ForMode(MessageId::kProductPromptLoad, mode), " [1] ", true});
+    const Answered answered =
+        Ask(console, Question{ForMode(MessageId::kProductPromptLoad, mode), " [1] ", true});
     std::size_t chosen = 0;
     switch (answered.reply) {
       case Reply::kStepBack:

@@ -107,7 +107,8 @@ int MarkPackages(Console& console, const WorkingFiles& files, int mode, int coun
   for (;;) {
     const std::string default_answer = DefaultAnswer(console, files.MOD());
     const Answered answered =
-        Ask(console, Question{ForMode(MessageId::kPackagePromptLoad, mode), " [" + default_answer + "] "});
+        Ask(console, Question{ForMode(MessageId::kPackagePromptLoad, mode),
+                              " [" + default_answer + "] "});
     switch (answered.reply) {
       case Reply::kQuitDeclined:
         continue;

@@ -140,9 +140,11 @@ void RunREM(Console& console, CommandRunner& runner, const std::string& selectio
     const std::string path(toc::Path(line));
     const bool file = toc::EntryKind(line) == 'F';
     if (cut) {
-      Report(console, file ? MessageId::kFileNotDeleted : MessageId::kDirectoryNotDeleted, path);
+      Report(console, file ? MessageId::kFileNotDeleted : MessageId::kDirectoryNotDeleted,
+             path);
     } else if (path.empty()) {
-      Report(console, file ? MessageId::kFileDoesNotExist : MessageId::kDirectoryDoesNotExist, path);
+      Report(console, file ? MessageId::kFileDoesNotExist : MessageId::kDirectoryDoesNotExist,
+             path);
     } else if (file) {
       RemoveFile(console, path, list);
     } else if (!RemoveDirectory(console, runner, path, list)) {

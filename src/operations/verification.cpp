@@ -79,7 +79,8 @@ class Report {
   void PrintSummary() {
     console_ << '\n';
     PrintCount(missing_files_, MessageId::kNoMissingFiles, MessageId::kMissingFiles);
-    PrintCount(missing_directories_, MessageId::kNoMissingDirectories, MessageId::kMissingDirectories);
+    PrintCount(missing_directories_, MessageId::kNoMissingDirectories,
+               MessageId::kMissingDirectories);
     console_ << '\n';
     console_.nprintf(MessageId::kVerifyingFinished);
   }
