@@ -32,7 +32,7 @@
 #include "integrity_bench.h"
 #include "medium_generator.h"
 #include "messages/catalogue.h"
-#include "messages/console.h"
+#include "console/console.h"
 #include "operations/loading.h"
 #include "system/command_runner.h"
 

@@ -20,15 +20,15 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/exit.h"
-#include "distribution/line_reader.h"
-#include "distribution/medium_names.h"
-#include "distribution/toc_entry.h"
+#include "console/exit.h"
+#include "medium/line_reader.h"
+#include "medium/medium_names.h"
+#include "medium/toc_entry.h"
 #include "fuzz_support.h"
-#include "messages/console.h"
+#include "console/console.h"
 #include "operations/extraction_command.h"
 #include "operations/loading.h"
-#include "operations/member_names.h"
+#include "medium/member_names.h"
 #include "doubles/recording_runner.h"
 #include "shell_words.h"
 #include "system/command_runner.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "operations/shell_quote.h"
+#include "system/shell_quote.h"
 #include "shell_words.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "distribution/toc_entry.h"
+#include "medium/toc_entry.h"
 #include "fuzz_support.h"
-#include "operations/member_names.h"
+#include "medium/member_names.h"
 
 namespace {
 

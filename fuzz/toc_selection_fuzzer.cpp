@@ -21,13 +21,13 @@
 #include <tuple>
 #include <vector>
 
-#include "dialogue/exit.h"
-#include "distribution/line_reader.h"
-#include "distribution/package_answer.h"
-#include "distribution/package_selection.h"
-#include "distribution/selection_files.h"
-#include "distribution/toc_entry.h"
-#include "distribution/working_files.h"
+#include "console/exit.h"
+#include "medium/line_reader.h"
+#include "selection/package_answer.h"
+#include "selection/package_selection.h"
+#include "selection/selection_files.h"
+#include "medium/toc_entry.h"
+#include "system/working_files.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -14,8 +14,8 @@
 
 #include "fuzz_support.h"
 #include "messages/catalogue.h"
-#include "messages/console.h"
-#include "messages/translation.h"
+#include "console/console.h"
+#include "console/translation.h"
 #include "messages/translation_file.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "dialogue/start_up.h"
 #include "messages/catalogue.h"
-#include "messages/console.h"
+#include "console/console.h"
 #include "system/command_runner.h"
 #include "system/system_query.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "authoring/authoring_error.h"
-#include "checking/sha256.h"
-#include "distribution/checksum_list.h"
+#include "checksums/sha256.h"
+#include "medium/checksum_list.h"
 
 namespace installer::authoring {
 

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "authoring/authoring_error.h"
-#include "distribution/medium_names.h"
+#include "medium/medium_names.h"
 
 namespace installer::authoring {
 

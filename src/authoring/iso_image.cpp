@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "authoring/authoring_error.h"
-#include "operations/shell_quote.h"
+#include "system/shell_quote.h"
 
 namespace installer::authoring {
 

@@ -5,7 +5,7 @@
 
 #include "authoring/authoring_error.h"
 #include "authoring/manifest_words.h"
-#include "distribution/toc_format.h"
+#include "medium/toc_format.h"
 
 namespace installer::authoring {
 

@@ -15,8 +15,8 @@
 #include "authoring/staging_tree.h"
 #include "authoring/table_of_contents.h"
 #include "authoring/volume_size.h"
-#include "distribution/checksum_list.h"
-#include "distribution/medium_names.h"
+#include "medium/checksum_list.h"
+#include "medium/medium_names.h"
 
 namespace installer::authoring {
 

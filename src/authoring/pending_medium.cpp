@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "authoring/authoring_error.h"
-#include "distribution/checksum_list.h"
-#include "distribution/medium_names.h"
+#include "medium/checksum_list.h"
+#include "medium/medium_names.h"
 
 namespace installer::authoring {
 

@@ -8,7 +8,7 @@
 
 #include "authoring/authoring_error.h"
 #include "authoring/staging_tree.h"
-#include "distribution/toc_format.h"
+#include "medium/toc_format.h"
 
 namespace installer::authoring {
 

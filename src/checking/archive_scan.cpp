@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "checking/sha256.h"
+#include "checksums/sha256.h"
 #include "checking/toc_check.h"
 
 namespace installer::checking {

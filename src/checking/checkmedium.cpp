@@ -11,13 +11,12 @@
 #include "checking/command_line.h"
 #include "checking/installed_tree.h"
 #include "checking/report.h"
-#include "checking/sha256.h"
+#include "checksums/sha256.h"
 #include "checking/toc_check.h"
 #include "checking/volume_check.h"
-#include "distribution/checksum_list.h"
-#include "distribution/medium_names.h"
-#include "operations/archive_file_name.h"
-#include "operations/extraction_command.h"
+#include "medium/checksum_list.h"
+#include "medium/medium_names.h"
+#include "medium/archive_naming.h"
 
 namespace installer::checking {
 

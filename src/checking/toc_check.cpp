@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <map>
 
-#include "distribution/line_reader.h"
-#include "distribution/toc_entry.h"
-#include "distribution/toc_format.h"
-#include "operations/member_names.h"
+#include "medium/line_reader.h"
+#include "medium/toc_entry.h"
+#include "medium/toc_format.h"
+#include "medium/member_names.h"
 
 namespace installer::checking {
 

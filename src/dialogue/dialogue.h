@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "dialogue/question.h"
+#include "console/question.h"
 #include "dialogue/session.h"
 
 namespace installer {

@@ -7,12 +7,12 @@
 #include <clocale>
 
 #include "dialogue/dialogue.h"
-#include "dialogue/exit.h"
-#include "dialogue/file_failure.h"
-#include "distribution/discovery.h"
-#include "distribution/medium_names.h"
-#include "messages/console.h"
-#include "messages/translation.h"
+#include "console/file_failure.h"
+#include "console/exit.h"
+#include "selection/discovery.h"
+#include "medium/medium_names.h"
+#include "console/console.h"
+#include "console/translation.h"
 #include "system/current_directory.h"
 
 namespace installer {

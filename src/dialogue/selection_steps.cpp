@@ -8,15 +8,15 @@
 #include <cstdio>
 
 #include "dialogue/dialogue.h"
-#include "dialogue/exit.h"
-#include "dialogue/file_failure.h"
-#include "distribution/file_access.h"
-#include "distribution/line_reader.h"
-#include "distribution/module_headers.h"
-#include "distribution/package_selection.h"
-#include "distribution/toc_entry.h"
-#include "distribution/working_files.h"
-#include "messages/console.h"
+#include "console/file_failure.h"
+#include "console/exit.h"
+#include "system/file_access.h"
+#include "medium/line_reader.h"
+#include "medium/module_headers.h"
+#include "selection/package_selection.h"
+#include "medium/toc_entry.h"
+#include "system/working_files.h"
+#include "console/console.h"
 #include "operations/loading.h"
 #include "operations/removal.h"
 #include "operations/space_estimate.h"
@@ -69,7 +69,7 @@ State Dialogue::Summary() {
     console.nprintf(MessageId::kNoPackageSelected);
     return State::kConfirmation;
   }
-  LineReader selection(console, pak);
+  LineReader selection(pak, ExitOnFailure(console));
   console << "\n\n";
   console.nprintf(MessageId::kSelectionComplete);
   console << std::string(26, '-') << '\n';

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <memory>
 
-#include "dialogue/exit.h"
+#include "console/exit.h"
 #include "dialogue/install_dialogue.h"
 #include "dialogue/path_expansion.h"
-#include "distribution/file_access.h"
-#include "distribution/working_files.h"
-#include "messages/console.h"
-#include "messages/translation.h"
+#include "system/file_access.h"
+#include "system/working_files.h"
+#include "console/console.h"
+#include "console/translation.h"
 #include "operations/name_list_file.h"
 #include "system/signals.h"
 #include "system/current_directory.h"

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "messages/console.h"
-#include "operations/archive_file_name.h"
+#include "console/console.h"
+#include "medium/archive_naming.h"
 #include "operations/held_signal.h"
-#include "operations/shell_quote.h"
+#include "system/shell_quote.h"
 #include "system/command_runner.h"
 
 namespace installer {

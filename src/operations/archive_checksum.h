@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "distribution/checksum_list.h"
+#include "medium/checksum_list.h"
 #include "operations/extraction_command.h"
 
 namespace installer {

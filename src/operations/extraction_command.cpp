@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "distribution/medium_names.h"
-#include "operations/shell_quote.h"
+#include "medium/medium_names.h"
+#include "system/shell_quote.h"
 
 namespace installer {
 
@@ -31,28 +31,6 @@ CommandFrame FrameFor(const ArchiveNaming& naming, const std::string& archive,
 }
 
 }  // namespace
-
-ArchiveNaming DetectArchiveNaming(const std::string& distribution_directory,
-                                  int name_variant_index) {
-  ArchiveNaming naming;
-  naming.name_variant_index = name_variant_index;
-  const std::string_view version = kVersionFileEndings.at(name_variant_index);
-  for (const bool versioned : {false, true}) {
-    if (versioned && version.empty()) break;
-    for (std::size_t i = 0; i < kCompressedProbes.size(); ++i) {
-      const std::string probe = distribution_directory + "/" +
-                                std::string(kCompressedProbes[i]) +
-                                std::string(versioned ? version : "");
-      if (std::FILE* file = std::fopen(probe.c_str(), "r")) {
-        std::fclose(file);
-        naming.probe_index = static_cast<int>(i);
-        naming.versioned = versioned;
-        return naming;
-      }
-    }
-  }
-  return naming;
-}
 
 std::string ArchiveWord(const ArchiveNaming& naming,
                         const std::string& distribution_directory,

@@ -7,27 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "medium/archive_naming.h"
+
 namespace installer {
-
-// How the archives of one medium are named and read.
-struct ArchiveNaming {
-  // Position in kCompressedProbes of the probe name that opened, or -1 when
-  // the archives are plain.
-  int probe_index = -1;
-  // Which suffix of kArchiveSuffixes plain archives carry (0 to 5).
-  int name_variant_index = 0;
-  // Whether the compressed archives carry the version ending of the name
-  // variant (kVersionEndings) after the probe name's ending.
-  bool versioned = false;
-};
-
-// Probes `distribution_directory` once for a compressed archive of volume
-// 02 under the three probe names, in order; the first that opens for
-// reading decides for every volume. When none opens and the table of
-// contents' name ends in ";1" or "-1", the three names with that ending are
-// probed next, in the same order.
-ArchiveNaming DetectArchiveNaming(const std::string& distribution_directory,
-                                  int name_variant_index);
 
 // The archive path of `volume` as one interpreter word: the quoted
 // directory, "/", the quoted volume and the fixed ending, run together.

@@ -1,6 +1,6 @@
 #include "operations/held_signal.h"
 
-#include "messages/console.h"
+#include "console/console.h"
 #include "system/signals.h"
 
 namespace installer {

@@ -1,15 +1,15 @@
 #include "operations/loading.h"
 
-#include "dialogue/exit.h"
-#include "dialogue/file_failure.h"
-#include "distribution/line_reader.h"
-#include "distribution/toc_entry.h"
-#include "messages/console.h"
+#include "console/file_failure.h"
+#include "console/exit.h"
+#include "medium/line_reader.h"
+#include "medium/toc_entry.h"
+#include "console/console.h"
 #include "operations/archive_checksum.h"
 #include "operations/extraction_command.h"
 #include "operations/held_signal.h"
 #include "operations/linked_components.h"
-#include "operations/member_names.h"
+#include "medium/member_names.h"
 #include "operations/name_list_file.h"
 #include "system/command_runner.h"
 
@@ -101,7 +101,7 @@ void RunTAR(Console& console, CommandRunner& runner,
             const std::string& selection_file, const std::string& working_directory,
             int name_variant_index, bool list) {
   console << '\n';
-  LineReader reader(console, selection_file);
+  LineReader reader(selection_file, ExitOnFailure(console));
   if (!reader.is_open()) {
     ExitOnFileError(console, selection_file);
   }

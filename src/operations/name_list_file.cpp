@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "distribution/file_access.h"
+#include "system/file_access.h"
 
 namespace installer {
 

@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "dialogue/file_failure.h"
-#include "distribution/line_reader.h"
-#include "distribution/toc_entry.h"
-#include "messages/console.h"
+#include "console/file_failure.h"
+#include "medium/line_reader.h"
+#include "medium/toc_entry.h"
+#include "console/console.h"
 #include "operations/confined_path.h"
 #include "operations/held_signal.h"
 #include "system/command_runner.h"
@@ -120,10 +120,9 @@ bool IsCut(const std::string& line) {
 void RunREM(Console& console, CommandRunner& runner, const std::string& selection_file,
             bool list) {
   console << '\n';
-  LineReader reader(selection_file);
-  if (!reader.is_open()) {
-    ExitOnFileError(console, selection_file);
-  }
+  // A selection file that cannot be opened or read ends the run, reported
+  // under its name.
+  LineReader reader(selection_file, ExitOnFailure(console));
   std::string line;
   while (reader.Next(line)) {
     // A piece of a line too long for the reader is an entry cut short: its

@@ -3,10 +3,10 @@
 #include <limits>
 #include <string_view>
 
-#include "dialogue/file_failure.h"
-#include "distribution/line_reader.h"
-#include "distribution/toc_entry.h"
-#include "messages/console.h"
+#include "console/file_failure.h"
+#include "medium/line_reader.h"
+#include "medium/toc_entry.h"
+#include "console/console.h"
 #include "system/system_query.h"
 
 namespace installer {
@@ -39,7 +39,7 @@ std::int64_t SizeField(std::string_view line) {
 }  // namespace
 
 std::int64_t CalculateSize(Console& console, const std::string& selection_file) {
-  LineReader reader(console, selection_file);
+  LineReader reader(selection_file, ExitOnFailure(console));
   std::int64_t total = 0;
   std::string line;
   while (reader.Next(line)) {

@@ -2,12 +2,12 @@
 
 #include <sys/stat.h>
 
-#include "dialogue/file_failure.h"
-#include "dialogue/question.h"
-#include "distribution/line_reader.h"
-#include "distribution/module_headers.h"
-#include "distribution/toc_entry.h"
-#include "messages/console.h"
+#include "console/file_failure.h"
+#include "console/question.h"
+#include "medium/line_reader.h"
+#include "medium/module_headers.h"
+#include "medium/toc_entry.h"
+#include "console/console.h"
 
 namespace installer {
 
@@ -127,7 +127,7 @@ class Report {
 
 void RunVER(Console& console, const std::string& distribution_directory,
             const std::string& toc_path, const std::string& selection_file) {
-  LineReader reader(console, selection_file);
+  LineReader reader(selection_file, ExitOnFailure(console));
   console << '\n';
   Report report(console, toc_path.starts_with('/')
                              ? toc_path

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "dialogue/exit.h"
+#include "console/exit.h"
 
 namespace testing_support {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "messages/catalogue.h"
-#include "messages/console.h"
+#include "console/console.h"
 
 namespace testing_support {
 

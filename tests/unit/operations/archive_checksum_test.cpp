@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "distribution/checksum_list.h"
+#include "medium/checksum_list.h"
 #include "operations/loading.h"
-#include "operations/shell_quote.h"
+#include "system/shell_quote.h"
 #include "support/scratch.h"
 #include "doubles/test_console.h"
 #include "support/toc_builder.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "operations/member_names.h"
+#include "medium/member_names.h"
 #include "support/scratch.h"
 #include "support/toc_builder.h"
 

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "distribution/medium_names.h"
+#include "medium/medium_names.h"
 #include "operations/extraction_command.h"
 #include "operations/name_list_file.h"
-#include "operations/shell_quote.h"
+#include "system/shell_quote.h"
 #include "support/scratch.h"
 #include "doubles/test_console.h"
 #include "support/toc_builder.h"

@@ -1,0 +1,158 @@
+#include "console/translation.h"
+
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "console/answer.h"
+#include "console/file_failure.h"
+#include "system/file_access.h"
+#include "console/console.h"
+#include "messages/locale_table.h"
+#include "messages/translation_file.h"
+
+namespace installer {
+
+namespace {
+
+
+// The endings of a translation file, in the order they are tried; from the
+// fourth on the language code is written in upper case.
+constexpr std::array<std::string_view, 6> kNlsEndings = {
+    ".nls", ".nls;1", ".nls-1", ".NLS", ".NLS;1", ".NLS-1"};
+constexpr std::size_t kFirstUpperCaseEnding = 3;
+
+// Where a first attempt looks after the given directory and ".": the usual
+// mount points of the medium.
+constexpr std::string_view kTry1 = "/cdrom";
+constexpr std::string_view kTry2 = "/cdrom/cdrom0/solaris2";
+constexpr std::string_view kTry3 = "/cdrom/solaris1";
+
+constexpr std::string_view kNoFurtherAttempt =
+    "No further attempt will be made - defaulting to English!\n";
+
+std::string WithCase(std::string code, bool upper) {
+  for (char& c : code)
+    c = static_cast<char>(upper ? std::toupper(static_cast<unsigned char>(c))
+                                : std::tolower(static_cast<unsigned char>(c)));
+  return code;
+}
+
+struct OpenedFile {
+  std::FILE* file = nullptr;
+  std::string name;
+};
+
+// Tries every ending in every directory, ending by ending: all directories
+// see ".nls" before any sees ".nls;1".
+OpenedFile OpenTranslationFile(const std::string& code,
+                               const std::vector<std::string_view>& directories) {
+  for (std::size_t ending = 0; ending < kNlsEndings.size(); ++ending) {
+    const std::string cased = WithCase(code, ending >= kFirstUpperCaseEnding);
+    for (std::string_view directory : directories) {
+      std::string name(directory);
+      name += '/';
+      name += cased;
+      name += kNlsEndings[ending];
+      // Only a file that can be read as one, opened without waiting.
+      const int fd = OpenForReading(name);
+      if (fd < 0) continue;
+      if (std::FILE* file = fdopen(fd, "r")) return {file, std::move(name)};
+      close(fd);
+    }
+  }
+  return {};
+}
+
+// One legibility question, in English whatever was loaded; it honours no
+// quit word, "^" or "?". Only the empty answer or a yes word says yes; end
+// of input does not.
+bool AnsweredYes(Console& console, std::string_view question) {
+  console << question << " [yes] ";
+  const std::optional<std::string> answer = ReadAnswer(console);
+  return answer && (answer->empty() || IsYesWord(*answer));
+}
+
+bool IsCLocale(const std::string& locale_name) {
+  return locale_name == "POSIX" || locale_name.rfind("C.", 0) == 0;
+}
+
+}  // namespace
+
+void LoadMessages(Console& console, std::string& language_code,
+                  const std::string& directory, const std::string& locale_name) {
+  Catalogue& catalogue = console.catalogue();
+  const bool first_call = catalogue.MessagesLoaded() == -1;
+
+  if (std::optional<std::string> code = LocaleLanguageCode(locale_name))
+    language_code = *code;
+
+  // Case-sensitive on purpose: "EN" is not English here and is looked up.
+  // The C locale under its other spellings ("C.UTF-8", "POSIX") is English
+  // too: no language is named, so nothing is looked for.
+  if (language_code == "en" || language_code == "C" || language_code.empty() ||
+      IsCLocale(locale_name)) {
+    catalogue.UseEnglish();
+    return;
+  }
+  const std::string code = WithCase(language_code.substr(0, 2), false);
+
+  std::vector<std::string_view> directories = {directory};
+  if (first_call) directories.insert(directories.end(), {".", kTry1, kTry2, kTry3});
+  OpenedFile opened = OpenTranslationFile(code, directories);
+  if (opened.file == nullptr) {
+    if (first_call) {
+      console << "\nUnable to locate message file on all known CD-ROM mount points.\n"
+              << "Another attempt will be made after you specify the location of the "
+                 "CD-ROM\n";
+    } else {
+      console << "\nUnable to locate the \"" << code << ".nls\" message file for locale \""
+              << locale_name << "\"\n"
+              << kNoFurtherAttempt;
+    }
+    catalogue.UseEnglish();
+    return;
+  }
+
+  // The table active before stays active until the whole file is read.
+  TranslationRead read = ReadTranslationFile(opened.file);
+  std::fclose(opened.file);
+  switch (read.outcome) {
+    case TranslationRead::Outcome::kFormatError:
+      console << "Error loading message translation file \"" << opened.name
+              << "\" at line: " << static_cast<long long>(read.line) << "\n"
+              << kNoFurtherAttempt;
+      catalogue.UseEnglish();
+      return;
+    case TranslationRead::Outcome::kNoMemory:
+      console << "\nUnable to allocate memory for messages - defaulting to English\n";
+      catalogue.UseEnglish();
+      return;
+    case TranslationRead::Outcome::kReadError:
+      // Reported as every file that cannot be read; the run does not go on
+      // with half a translation.
+      catalogue.UseEnglish();
+      errno = read.error;
+      ExitOnFileError(console, opened.name);
+    case TranslationRead::Outcome::kComplete:
+      break;
+  }
+  catalogue.UseTranslation(std::move(read.records));
+
+  console.nprintf(MessageId::kLegibilityCheck);
+  if (AnsweredYes(console, "\nIs the previous statement legible in your native language?") &&
+      AnsweredYes(console, "\nContinue installation with the selected language interaction?"))
+    return;
+  catalogue.UseEnglish();
+  console << "\nChanging message interaction back to English\n";
+}
+
+void UnloadMessages(Console& console) { console.catalogue().Unload(); }
+
+}  // namespace installer

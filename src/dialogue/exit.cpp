@@ -1,7 +1,0 @@
-#include "dialogue/exit.h"
-
-namespace installer {
-
-void exite(int status) { throw ExitRequest{status}; }
-
-}  // namespace installer
