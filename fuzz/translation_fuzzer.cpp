@@ -20,10 +20,10 @@
 
 namespace {
 
+using installer::MessageId;
 using installer::MessageRecord;
 using Outcome = installer::TranslationRead::Outcome;
 
-constexpr int kMore = 22;
 constexpr int kPageLines = 23;
 
 // The line format read independently: the records, or the number of the
@@ -83,17 +83,18 @@ std::string Joined(const std::vector<std::string>& lines) {
 // paging answered with Enter, and checks the output against the texts.
 void PrintEveryMessage(const std::vector<MessageRecord>& records) {
   using fuzzing::Require;
-  const std::string more_prompt = Joined(LinesOf(records, kMore)) + " [yes] ";
+  const std::string more_prompt =
+      Joined(LinesOf(records, installer::Number(MessageId::kMore))) + " [yes] ";
   for (int id = 0; id <= 100; ++id) {
     const std::vector<std::string> lines = LinesOf(records, id);
     fuzzing::Terminal terminal(std::string(lines.size() / kPageLines + 1, '\n'));
     terminal.catalogue.UseTranslation(records);
 
-    terminal.console.hprintf(id);
+    terminal.console.hprintf(static_cast<MessageId>(id));
     Require(terminal.out.str() == Joined(lines), "hprintf prints the texts as they stand");
 
     terminal.out.str("");
-    terminal.console.nprintf(id);
+    terminal.console.nprintf(static_cast<MessageId>(id));
     std::string expected;
     for (std::size_t i = 0; i < lines.size(); ++i) {
       if (i > 0 && i % kPageLines == 0) expected += more_prompt;
@@ -150,11 +151,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(terminal.catalogue.MessagesLoaded() == 1 &&
                 terminal.catalogue.numrec() == static_cast<int>(expected.records.size()),
             "a sound file confirmed legible becomes the active table");
-    terminal.console.hprintf(kMore);
+    terminal.console.hprintf(MessageId::kMore);
     installer::UnloadMessages(terminal.console);
     for (int id = 1; id <= 100; ++id) {
       terminal.out.str("");
-      terminal.console.hprintf(id);
+      terminal.console.hprintf(static_cast<MessageId>(id));
       Require(terminal.out.str().empty(), "no text is found after unloading");
     }
   }

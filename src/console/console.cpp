@@ -10,7 +10,6 @@ namespace installer {
 
 namespace {
 constexpr int kMessagePageLines = 23;
-constexpr int kMore = 22;
 }  // namespace
 
 std::optional<std::string> ReadAnswer(Console& console) {
@@ -31,7 +30,7 @@ std::optional<std::string> ReadAnswer(Console& console) {
 
 bool AskMore(Console& console, bool newline_before) {
   if (newline_before) console << '\n';
-  console.hprintf(kMore);
+  console.hprintf(MessageId::kMore);
   console << " [yes] ";
   std::optional<std::string> answer = ReadAnswer(console);
   return answer && (answer->empty() || IsYesWord(*answer));
@@ -47,7 +46,7 @@ void Console::CheckOutput() {
   exite(1);
 }
 
-void Console::nprintf(int id) {
+void Console::nprintf(MessageId id) {
   if (output_failed_) return;
   int count = 0;
   catalogue_.ForEachLine(id, [&](std::string_view line) {
@@ -62,7 +61,7 @@ void Console::nprintf(int id) {
   });
 }
 
-void Console::hprintf(int id) {
+void Console::hprintf(MessageId id) {
   if (output_failed_) return;
   catalogue_.ForEachLine(id, [&](std::string_view line) {
     out_ << line;

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "messages/catalogue.h"
+#include "messages/message_id.h"
 
 namespace installer {
 
@@ -25,9 +26,9 @@ class Console {
   // Prints every line of message `id`, each followed by a newline. A page
   // holds 23 lines: before a 24th line is due, asks "More?"; any answer but
   // the empty answer or a yes word (end of input included) ends the message.
-  void nprintf(int id);
+  void nprintf(MessageId id);
   // Prints every line of message `id` run together, with nothing added.
-  void hprintf(int id);
+  void hprintf(MessageId id);
   // Reports the last system error for `name` on the error stream, in the
   // manner of perror: "name: error text".
   void perror(const std::string& name);

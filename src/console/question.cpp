@@ -6,8 +6,6 @@
 namespace installer {
 
 namespace {
-constexpr int kAreYouSure = 39;
-constexpr int kQuitHelp = 40;
 
 std::string ReadOrLeave(Console& console) {
   std::optional<std::string> answer = ReadAnswer(console);
@@ -43,7 +41,7 @@ Answered Ask(Console& console, const Question& question) {
 
 bool Quit2(Console& console) {
   for (;;) {
-    console.hprintf(kAreYouSure);
+    console.hprintf(MessageId::kAreYouSure);
     console << " [yes] ";
     const std::string text = ReadOrLeave(console);
     switch (Classify(text)) {
@@ -55,7 +53,7 @@ bool Quit2(Console& console) {
         return false;
       case AnswerClass::kHelp:
         console << '\n';
-        console.nprintf(kQuitHelp);
+        console.nprintf(MessageId::kQuitHelp);
         console << '\n';
         break;
       default:

@@ -5,13 +5,14 @@
 #include <string>
 
 #include "console/answer.h"
+#include "messages/message_id.h"
 
 namespace installer {
 
 class Console;
 
 struct Question {
-  int prompt;               // message id printed with hprintf
+  MessageId prompt;         // printed with hprintf
   std::string marker;       // printed right after the prompt, e.g. " [yes] "
   bool newline_before = false;
 };

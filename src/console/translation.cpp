@@ -11,7 +11,7 @@
 #include <cerrno>
 
 #include "console/answer.h"
-#include "console/exit.h"
+#include "console/file_failure.h"
 #include "system/file_access.h"
 #include "console/console.h"
 #include "messages/locale_table.h"
@@ -21,7 +21,6 @@ namespace installer {
 
 namespace {
 
-constexpr int kLegibilityCheck = 67;
 
 // The endings of a translation file, in the order they are tried; from the
 // fourth on the language code is written in upper case.
@@ -140,14 +139,13 @@ void LoadMessages(Console& console, std::string& language_code,
       // with half a translation.
       catalogue.UseEnglish();
       errno = read.error;
-      console.perror(opened.name);
-      exite(1);
+      ExitOnFileError(console, opened.name);
     case TranslationRead::Outcome::kComplete:
       break;
   }
   catalogue.UseTranslation(std::move(read.records));
 
-  console.nprintf(kLegibilityCheck);
+  console.nprintf(MessageId::kLegibilityCheck);
   if (AnsweredYes(console, "\nIs the previous statement legible in your native language?") &&
       AnsweredYes(console, "\nContinue installation with the selected language interaction?"))
     return;

@@ -51,7 +51,7 @@ class Dialogue {
   [[noreturn]] void Dispatch();
 
  private:
-  Answered Ask(int prompt, const std::string& marker, bool newline_before);
+  Answered Ask(MessageId prompt, const std::string& marker, bool newline_before);
   // Settles the distribution directory once the table of contents is known,
   // and makes the second attempt at a translation.
   void SettleDistribution();

@@ -7,6 +7,7 @@
 #include <clocale>
 
 #include "dialogue/dialogue.h"
+#include "console/file_failure.h"
 #include "console/exit.h"
 #include "selection/discovery.h"
 #include "medium/medium_names.h"
@@ -19,21 +20,6 @@ namespace installer {
 namespace {
 constexpr const char* kDefaultMountPoint = "/mnt/cdrom";
 
-enum Message {
-  kHowToAnswer = 4,
-  kMountPrompt = 5,
-  kMountHelp = 6,
-  kCannotLocateMount = 7,
-  kUnrecognisedMedium = 8,
-  kSpecifyMedium = 9,
-  kInstallPrompt = 10,
-  kInstallHelpLoad = 11,  // 12 verify, 13 remove
-  kDoesNotExist = 14,
-  kCreatePrompt = 15,
-  kCannotCreate = 16,
-  kCannotChange = 17,
-  kNoWriteAccess = 68,
-};
 
 }  // namespace
 
@@ -42,20 +28,19 @@ std::string Resolve(const std::string& base, const std::string& typed) {
   return base + "/" + typed;
 }
 
-Answered Dialogue::Ask(int prompt, const std::string& marker, bool newline_before) {
+Answered Dialogue::Ask(MessageId prompt, const std::string& marker, bool newline_before) {
   return installer::Ask(s_.console, Question{prompt, marker, newline_before});
 }
 
 void Dialogue::ChangeDirectoryOrExit(const std::string& directory) {
   if (!s_.system.ChangeDirectory(directory)) {
-    s_.console.perror(directory);
-    exite(1);
+    ExitOnFileError(s_.console, directory);
   }
 }
 
 State Dialogue::Start() {
   s_.console << '\n';
-  s_.console.nprintf(kHowToAnswer);
+  s_.console.nprintf(MessageId::kHowToAnswer);
   return State::kMountPoint;
 }
 
@@ -63,7 +48,7 @@ State Dialogue::MountPoint() {
   Console& console = s_.console;
   s_.system.ChangeDirectory(s_.start_directory);
   const Answered answer =
-      Ask(kMountPrompt, std::string(" [") + kDefaultMountPoint + "] ", true);
+      Ask(MessageId::kMountPrompt, std::string(" [") + kDefaultMountPoint + "] ", true);
   switch (answer.reply) {
     case Reply::kQuitDeclined:
       return State::kMountPoint;
@@ -73,7 +58,7 @@ State Dialogue::MountPoint() {
       return State::kMountPoint;
     case Reply::kHelp:
       console << '\n';
-      console.nprintf(kMountHelp);
+      console.nprintf(MessageId::kMountHelp);
       return State::kMountPoint;
     case Reply::kEmpty:
       distribution_ = kDefaultMountPoint;
@@ -84,7 +69,7 @@ State Dialogue::MountPoint() {
   }
 
   if (!s_.system.ChangeDirectory(distribution_)) {
-    console.hprintf(kCannotLocateMount);
+    console.hprintf(MessageId::kCannotLocateMount);
     console << " \"" << distribution_ << "\".\n";
     return State::kMountPoint;
   }
@@ -102,13 +87,13 @@ State Dialogue::MountPoint() {
     name_variant_index_ = scan.name_variant_index;
     if (scan.outcome == DiscoveryOutcome::kSteppedBack) return State::kMountPoint;
     if (scan.outcome != DiscoveryOutcome::kChosen) {
-      console.hprintf(kUnrecognisedMedium);
+      console.hprintf(MessageId::kUnrecognisedMedium);
       console << " \"" << distribution_ << "\"\n\n";
-      console.nprintf(kSpecifyMedium);
+      console.nprintf(MessageId::kSpecifyMedium);
       return State::kMountPoint;
     }
     if (!s_.system.ChangeDirectory(scan.directory)) {
-      console.hprintf(kCannotLocateMount);
+      console.hprintf(MessageId::kCannotLocateMount);
       console << " \"" << scan.directory << "\".\n";
       return State::kMountPoint;
     }
@@ -133,7 +118,7 @@ void Dialogue::SettleDistribution() {
 State Dialogue::InstallDirectory() {
   Console& console = s_.console;
   s_.system.ChangeDirectory(s_.start_directory);
-  const Answered answer = Ask(kInstallPrompt, " [" + s_.start_directory + "] ", true);
+  const Answered answer = Ask(MessageId::kInstallPrompt, " [" + s_.start_directory + "] ", true);
   switch (answer.reply) {
     case Reply::kQuitDeclined:
       return State::kInstallDirectory;
@@ -141,7 +126,7 @@ State Dialogue::InstallDirectory() {
       return State::kMountPoint;
     case Reply::kHelp:
       console << '\n';
-      console.nprintf(kInstallHelpLoad + (s_.mode - kLoad));
+      console.nprintf(ForMode(MessageId::kInstallHelpLoad, s_.mode));
       return State::kInstallDirectory;
     case Reply::kEmpty:
       install_typed_ = s_.start_directory;
@@ -155,7 +140,7 @@ State Dialogue::InstallDirectory() {
   install_ = Resolve(s_.start_directory, install_typed_);
   if (s_.mode == kLoad && !s_.system.ChangeDirectory(install_)) {
     console << '\n';
-    console.hprintf(kDoesNotExist);
+    console.hprintf(MessageId::kDoesNotExist);
     console << ' ' << install_typed_ << '\n';
     return State::kCreate;
   }
@@ -164,14 +149,14 @@ State Dialogue::InstallDirectory() {
 
 State Dialogue::Create() {
   Console& console = s_.console;
-  const Answered answer = Ask(kCreatePrompt, " [yes] ", false);
+  const Answered answer = Ask(MessageId::kCreatePrompt, " [yes] ", false);
   switch (answer.reply) {
     case Reply::kNo:
       return State::kInstallDirectory;
     case Reply::kEmpty:
     case Reply::kYes:
       if (mkdir(install_.c_str(), 0777) != 0) {
-        console.hprintf(kCannotCreate);
+        console.hprintf(MessageId::kCannotCreate);
         console << ' ' << install_typed_ << '\n';
         return State::kInstallDirectory;
       }
@@ -184,12 +169,12 @@ State Dialogue::Create() {
 State Dialogue::CheckInstallDirectory() {
   Console& console = s_.console;
   if (access(install_.c_str(), W_OK) != 0) {
-    console.hprintf(kNoWriteAccess);
+    console.hprintf(MessageId::kNoWriteAccess);
     console << " \"" << install_typed_ << "\"\n";
     return State::kInstallDirectory;
   }
   if (!s_.system.ChangeDirectory(install_)) {
-    console.hprintf(kCannotChange);
+    console.hprintf(MessageId::kCannotChange);
     console << ' ' << install_typed_ << '\n';
     return State::kInstallDirectory;
   }

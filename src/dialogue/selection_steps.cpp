@@ -26,32 +26,11 @@
 namespace installer {
 
 namespace {
-enum Message {
-  kSelectionComplete = 18,
-  kChosenLoad = 19,  // 20 verify, 21 remove
-  kNoPackageSelected = 23,
-  kIsThisCorrect = 24,
-  kTotalSize = 25,
-  kAvailableSpace = 26,
-  kInsufficientSpace = 27,
-  kLoadAnywayPrompt = 28,
-  kLoadAnywayHelp = 29,
-  kRestartPrompt = 30,
-  kRestartHelp = 31,
-  kListLoadPrompt = 32,
-  kListRemovePrompt = 33,
-  kListLoadHelp = 34,
-  kListRemoveHelp = 35,
-  kLoading = 36,
-  kRemoving = 37,
-  kVerifying = 38,
-};
-
 // Modules are numbered with two digits: 99 is the last that can exist.
 constexpr int kLastModule = 99;
 constexpr int kSummaryPageLines = 20;
 
-void PrintMegabytes(Console& console, int message, double kilobytes) {
+void PrintMegabytes(Console& console, MessageId message, double kilobytes) {
   char figure[64];
   std::snprintf(figure, sizeof figure, " %.1f\n", kilobytes * (1.0 / 1024));
   console.hprintf(message);
@@ -85,19 +64,18 @@ State Dialogue::Summary() {
   const std::string& pak = s_.files->PAK();
   struct stat status {};
   if (StatFile(pak, &status) != 0) {
-    console.perror(pak);
-    exite(1);
+    ExitOnFileError(console, pak);
   }
   if (status.st_size == 0) {
     console << '\n';
-    console.nprintf(kNoPackageSelected);
+    console.nprintf(MessageId::kNoPackageSelected);
     return State::kConfirmation;
   }
   LineReader selection(pak, ExitOnFailure(console));
   console << "\n\n";
-  console.nprintf(kSelectionComplete);
+  console.nprintf(MessageId::kSelectionComplete);
   console << std::string(26, '-') << '\n';
-  console.nprintf(kChosenLoad + (s_.mode - kLoad));
+  console.nprintf(ForMode(MessageId::kChosenLoad, s_.mode));
 
   ModuleHeaders headers(toc_path_);
   int lines = 4;
@@ -117,8 +95,7 @@ State Dialogue::Summary() {
       current = std::string(toc::ModuleNumber(entry));
       std::optional<ModuleHeading> found = headers.Heading(current);
       if (!found) {
-        console.perror(toc_path_);
-        exite(1);
+        ExitOnFileError(console, toc_path_);
       }
       heading = std::move(*found);
       if (!page()) return State::kConfirmation;
@@ -139,7 +116,7 @@ State Dialogue::Summary() {
 
 State Dialogue::Confirmation(bool arriving) {
   if (arriving) s_.console << '\n';
-  const Answered answer = Ask(kIsThisCorrect, " [yes] ", false);
+  const Answered answer = Ask(MessageId::kIsThisCorrect, " [yes] ", false);
   switch (answer.reply) {
     case Reply::kStepBack:
     case Reply::kNo:
@@ -157,24 +134,24 @@ State Dialogue::SpaceCheck() {
   const std::int64_t needed = CalculateSize(console, s_.files->PAK());
   const std::uint64_t available = KBAvailable(console, s_.system, install_);
   console << '\n';
-  PrintMegabytes(console, kTotalSize, static_cast<double>(needed));
-  PrintMegabytes(console, kAvailableSpace, static_cast<double>(available));
+  PrintMegabytes(console, MessageId::kTotalSize, static_cast<double>(needed));
+  PrintMegabytes(console, MessageId::kAvailableSpace, static_cast<double>(available));
   if (needed <= 0 || available >= static_cast<std::uint64_t>(needed))
     return State::kListing;
   console << '\n';
-  console.nprintf(kInsufficientSpace);
+  console.nprintf(MessageId::kInsufficientSpace);
   return State::kLoadAnyway;
 }
 
 State Dialogue::LoadAnyway() {
-  const Answered answer = Ask(kLoadAnywayPrompt, " [no] ", false);
+  const Answered answer = Ask(MessageId::kLoadAnywayPrompt, " [no] ", false);
   switch (answer.reply) {
     case Reply::kQuitDeclined:
     case Reply::kYes:
       return State::kListing;
     case Reply::kHelp:
       s_.console << '\n';
-      s_.console.nprintf(kLoadAnywayHelp);
+      s_.console.nprintf(MessageId::kLoadAnywayHelp);
       s_.console << '\n';
       return State::kLoadAnyway;
     case Reply::kEmpty:
@@ -187,11 +164,11 @@ State Dialogue::LoadAnyway() {
 
 State Dialogue::Restart() {
   UnlinkFile(s_.files->PAK());
-  const Answered answer = Ask(kRestartPrompt, " [no] ", false);
+  const Answered answer = Ask(MessageId::kRestartPrompt, " [no] ", false);
   switch (answer.reply) {
     case Reply::kHelp:
       s_.console << '\n';
-      s_.console.nprintf(kRestartHelp);
+      s_.console.nprintf(MessageId::kRestartHelp);
       s_.console << '\n';
       return State::kRestart;
     case Reply::kEmpty:
@@ -212,13 +189,13 @@ State Dialogue::Listing(bool arriving) {
   }
   const bool load = s_.mode == kLoad;
   const Answered answer =
-      Ask(load ? kListLoadPrompt : kListRemovePrompt, " [no] ", false);
+      Ask(load ? MessageId::kListLoadPrompt : MessageId::kListRemovePrompt, " [no] ", false);
   switch (answer.reply) {
     case Reply::kStepBack:
       return State::kModuleLoop;
     case Reply::kHelp:
       s_.console << '\n';
-      s_.console.nprintf(load ? kListLoadHelp : kListRemoveHelp);
+      s_.console.nprintf(load ? MessageId::kListLoadHelp : MessageId::kListRemoveHelp);
       return State::kListingAgain;
     case Reply::kEmpty:
     case Reply::kNo:
@@ -238,17 +215,17 @@ void Dialogue::Dispatch() {
   console << '\n';
   switch (s_.mode) {
     case kLoad:
-      console.nprintf(kLoading);
+      console.nprintf(MessageId::kLoading);
       RunTAR(console, s_.runner, distribution_, s_.files->PAK(), s_.files->directory(),
              name_variant_index_, list_flag_ != 0);
       console << '\n';
       break;
     case kVerify:
-      console.nprintf(kVerifying);
+      console.nprintf(MessageId::kVerifyingPackages);
       RunVER(console, distribution_, toc_path_, s_.files->PAK());
       break;
     default:
-      console.nprintf(kRemoving);
+      console.nprintf(MessageId::kRemoving);
       RunREM(console, s_.runner, s_.files->PAK(), list_flag_ != 0);
       break;
   }

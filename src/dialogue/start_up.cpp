@@ -20,12 +20,6 @@
 namespace installer {
 
 namespace {
-constexpr int kRemovalWarning = 1;
-constexpr int kInvalidOption = 2;
-constexpr int kTooManyArguments = 3;
-constexpr int kExiting = 41;
-constexpr int kHelpPage = 42;
-constexpr int kFileDoesNotExist = 55;
 
 // The catalogue and the locale, before any option is looked at.
 void SettleLanguage(Session& session) {
@@ -79,7 +73,7 @@ int RunDialogue(Session& session, const WorkingFiles& files) {
   try {
     // Dropped when standard output has failed: the run ends all the same.
     session.console << '\n';
-    session.console.nprintf(kExiting);
+    session.console.nprintf(MessageId::kExiting);
     session.console.Flush();
   } catch (const ExitRequest& request) {
     status = request.status;
@@ -136,20 +130,20 @@ int RunChecked(const std::vector<std::string>& arguments, Session& session) {
   session.mode = ModeOf(option);
   if (session.mode == kRemove) {
     console << '\n';
-    console.nprintf(kRemovalWarning);
+    console.nprintf(MessageId::kRemovalWarning);
   } else if (option == "-help") {
     console << '\n';
-    console.nprintf(kHelpPage);
+    console.nprintf(MessageId::kHelpPage);
     console << '\n';
     return 0;
   }
   if (session.mode == kNoMode) {
-    console.hprintf(kInvalidOption);
+    console.hprintf(MessageId::kInvalidOption);
     console << ' ' << option << '\n';
   }
   if (session.mode != kLoad && arguments.size() > 2) {
     session.mode = kNoMode;
-    console.nprintf(kTooManyArguments);
+    console.nprintf(MessageId::kTooManyArguments);
   }
   if (session.mode == kNoMode) {
     console << kUsageLine << '\n';
@@ -171,7 +165,7 @@ int RunChecked(const std::vector<std::string>& arguments, Session& session) {
     // writer: a FIFO or a device is a file that cannot be opened here.
     const int fd = OpenForReading(path);
     if (fd < 0) {
-      console.hprintf(kFileDoesNotExist);
+      console.hprintf(MessageId::kFileDoesNotExist);
       console << " \"" << path << "\"\n\n";
       return 0;
     }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "messages/message_id.h"
+
 namespace installer {
 
 struct MessageRecord {
@@ -34,7 +36,7 @@ class Catalogue {
   // Calls `line` for each line of message `id` in the active table. The walk
   // stops at the first record with a greater id (signed comparison); a
   // record after it is never found. `line` returns false to stop early.
-  void ForEachLine(std::int32_t id,
+  void ForEachLine(MessageId id,
                    const std::function<bool(std::string_view)>& line) const;
 
  private:

@@ -17,12 +17,10 @@ namespace installer {
 
 namespace {
 
-constexpr int kLoadingFailed = 59;
-constexpr int kLoadingFinished = 60;
 
 [[noreturn]] void FailLoading(Console& console) {
   console << '\n';
-  console.nprintf(kLoadingFailed);
+  console.nprintf(MessageId::kLoadingFailed);
   exite(1);
 }
 
@@ -105,8 +103,7 @@ void RunTAR(Console& console, CommandRunner& runner,
   console << '\n';
   LineReader reader(selection_file, ExitOnFailure(console));
   if (!reader.is_open()) {
-    console.perror(selection_file);
-    exite(1);
+    ExitOnFileError(console, selection_file);
   }
   const ArchiveNaming naming =
       DetectArchiveNaming(distribution_directory, name_variant_index);
@@ -128,7 +125,7 @@ void RunTAR(Console& console, CommandRunner& runner,
           checksums);
   reader.Close();
   console << '\n';
-  console.nprintf(kLoadingFinished);
+  console.nprintf(MessageId::kLoadingFinished);
 }
 
 }  // namespace installer

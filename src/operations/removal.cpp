@@ -17,12 +17,6 @@ namespace installer {
 
 namespace {
 
-constexpr int kFileNotDeleted = 53;
-constexpr int kDeleted = 54;
-constexpr int kFileMissing = 55;
-constexpr int kDirectoryNotDeleted = 56;
-constexpr int kDirectoryMissing = 57;
-constexpr int kRemovingFinished = 58;
 
 // Whether `name` exists in `directory`, a final link followed (a link whose
 // target is missing does not count).
@@ -31,7 +25,7 @@ bool Exists(int directory, const std::string& name) {
   return fstatat(directory, name.c_str(), &info, 0) == 0;
 }
 
-void Report(Console& console, int id, const std::string& path) {
+void Report(Console& console, MessageId id, const std::string& path) {
   console.hprintf(id);
   console << ' ' << path << '\n';
 }
@@ -39,14 +33,14 @@ void Report(Console& console, int id, const std::string& path) {
 void ReportDeleted(Console& console, const std::string& path, bool list) {
   if (!list) return;
   console << "  ";
-  Report(console, kDeleted, path);
+  Report(console, MessageId::kDeleted, path);
 }
 
 // Warns about a path that resolving refused (outside the install directory
 // or through a link: `not_deleted`; a missing directory component:
 // `missing`). Returns false when the path is to be acted on.
-bool Refused(Console& console, const ResolvedPath& resolved, int not_deleted, int missing,
-             const std::string& path) {
+bool Refused(Console& console, const ResolvedPath& resolved, MessageId not_deleted,
+             MessageId missing, const std::string& path) {
   switch (resolved.resolution) {
     case Resolution::kResolved:
       return false;
@@ -63,13 +57,15 @@ bool Refused(Console& console, const ResolvedPath& resolved, int not_deleted, in
 
 void RemoveFile(Console& console, const std::string& path, bool list) {
   const ResolvedPath resolved = ResolveInside(path);
-  if (Refused(console, resolved, kFileNotDeleted, kFileMissing, path)) return;
+  if (Refused(console, resolved, MessageId::kFileNotDeleted, MessageId::kFileDoesNotExist,
+              path))
+    return;
   const int parent = resolved.parent.fd();
   if (!Exists(parent, resolved.name)) {
-    Report(console, kFileMissing, path);
+    Report(console, MessageId::kFileDoesNotExist, path);
   } else if (unlinkat(parent, resolved.name.c_str(), 0) != 0) {
     // A final link is removed itself, never its target.
-    Report(console, kFileNotDeleted, path);
+    Report(console, MessageId::kFileNotDeleted, path);
   } else {
     ReportDeleted(console, path, list);
   }
@@ -80,16 +76,18 @@ void RemoveFile(Console& console, const std::string& path, bool list) {
 bool RemoveDirectory(Console& console, CommandRunner& runner, const std::string& path,
                      bool list) {
   const ResolvedPath resolved = ResolveInside(path);
-  if (Refused(console, resolved, kDirectoryNotDeleted, kDirectoryMissing, path)) return true;
+  if (Refused(console, resolved, MessageId::kDirectoryNotDeleted,
+              MessageId::kDirectoryDoesNotExist, path))
+    return true;
   const int parent = resolved.parent.fd();
   if (!Exists(parent, resolved.name)) {
-    Report(console, kDirectoryMissing, path);
+    Report(console, MessageId::kDirectoryDoesNotExist, path);
     return true;
   }
   // The remove command cannot tell a bind mount of a directory of the same
   // file system from an ordinary directory: it would empty it.
   if (HasMountAtOrBelow(parent, resolved.name)) {
-    Report(console, kDirectoryNotDeleted, path);
+    Report(console, MessageId::kDirectoryNotDeleted, path);
     return true;
   }
   console.Flush();
@@ -104,7 +102,7 @@ bool RemoveDirectory(Console& console, CommandRunner& runner, const std::string&
   }
   // The status of rm tells nothing reliable; whether the path is gone does.
   if (Exists(parent, resolved.name))
-    Report(console, kDirectoryNotDeleted, path);
+    Report(console, MessageId::kDirectoryNotDeleted, path);
   else
     ReportDeleted(console, path, list);
   HonourHeldSignal(console);
@@ -141,9 +139,11 @@ void RunREM(Console& console, CommandRunner& runner, const std::string& selectio
     const std::string path(toc::Path(line));
     const bool file = toc::EntryKind(line) == 'F';
     if (cut) {
-      Report(console, file ? kFileNotDeleted : kDirectoryNotDeleted, path);
+      Report(console, file ? MessageId::kFileNotDeleted : MessageId::kDirectoryNotDeleted,
+             path);
     } else if (path.empty()) {
-      Report(console, file ? kFileMissing : kDirectoryMissing, path);
+      Report(console, file ? MessageId::kFileDoesNotExist : MessageId::kDirectoryDoesNotExist,
+             path);
     } else if (file) {
       RemoveFile(console, path, list);
     } else if (!RemoveDirectory(console, runner, path, list)) {
@@ -152,7 +152,7 @@ void RunREM(Console& console, CommandRunner& runner, const std::string& selectio
   }
   reader.Close();
   console << '\n';
-  console.nprintf(kRemovingFinished);
+  console.nprintf(MessageId::kRemovingFinished);
 }
 
 }  // namespace installer

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "console/file_failure.h"
-#include "console/exit.h"
 #include "medium/line_reader.h"
 #include "medium/toc_entry.h"
 #include "console/console.h"
@@ -57,8 +56,7 @@ std::uint64_t KBAvailable(Console& console, SystemQuery& system,
                           const std::string& directory) {
   const std::optional<FreeSpaceFigures> figures = system.StatVfs(directory);
   if (!figures) {
-    console.perror(directory);
-    exite(1);
+    ExitOnFileError(console, directory);
   }
   const std::uint64_t unit = figures->f_frsize != 0 ? figures->f_frsize : figures->f_bsize;
   // The super-user may also use the blocks the file system reserves.

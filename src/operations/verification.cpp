@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include "console/file_failure.h"
-#include "console/exit.h"
 #include "console/question.h"
 #include "medium/line_reader.h"
 #include "medium/module_headers.h"
@@ -14,14 +13,6 @@ namespace installer {
 
 namespace {
 
-constexpr int kVerifying = 45;
-constexpr int kMissingDirectory = 46;
-constexpr int kMissingFile = 47;
-constexpr int kNoMissingFiles = 48;
-constexpr int kMissingFiles = 49;
-constexpr int kNoMissingDirectories = 50;
-constexpr int kMissingDirectories = 51;
-constexpr int kVerifyingFinished = 52;
 
 // More than this many counted lines since the last question asks "More?".
 constexpr int kPageLines = 20;
@@ -55,7 +46,7 @@ class Report {
         if (!PageCheck()) return false;
         lines_ += 2;
         console_ << '\n';
-        console_.hprintf(kVerifying);
+        console_.hprintf(MessageId::kVerifyingHeading);
         console_ << ' ' << heading_.line;
       }
       if (!PageCheck()) return false;
@@ -63,7 +54,7 @@ class Report {
       // stand-in module number is no title to find.
       if (!heading_.found || toc::TextFrom7(line).find(heading_.title) == std::string_view::npos) {
         console_ << '\t';
-        console_.hprintf(kVerifying);
+        console_.hprintf(MessageId::kVerifyingHeading);
         console_ << ' ' << toc::WithoutNewline(toc::Title(line)) << '\n';
         ++lines_;
       }
@@ -75,10 +66,10 @@ class Report {
       console_ << "\t   ";
       if (toc::EntryKind(line) == 'D') {
         ++missing_directories_;
-        console_.hprintf(kMissingDirectory);
+        console_.hprintf(MessageId::kMissingDirectory);
       } else {
         ++missing_files_;
-        console_.hprintf(kMissingFile);
+        console_.hprintf(MessageId::kMissingFile);
       }
       console_ << ' ' << path << '\n';
     }
@@ -87,18 +78,18 @@ class Report {
 
   void PrintSummary() {
     console_ << '\n';
-    PrintCount(missing_files_, kNoMissingFiles, kMissingFiles);
-    PrintCount(missing_directories_, kNoMissingDirectories, kMissingDirectories);
+    PrintCount(missing_files_, MessageId::kNoMissingFiles, MessageId::kMissingFiles);
+    PrintCount(missing_directories_, MessageId::kNoMissingDirectories,
+               MessageId::kMissingDirectories);
     console_ << '\n';
-    console_.nprintf(kVerifyingFinished);
+    console_.nprintf(MessageId::kVerifyingFinished);
   }
 
  private:
   void LookUpHeading() {
     std::optional<ModuleHeading> heading = headers_.Heading(current_module_);
     if (!heading) {
-      console_.perror(toc_path_);
-      exite(1);
+      ExitOnFileError(console_, toc_path_);
     }
     heading_ = std::move(*heading);
   }
@@ -111,7 +102,7 @@ class Report {
     return true;
   }
 
-  void PrintCount(int count, int none_id, int count_id) {
+  void PrintCount(int count, MessageId none_id, MessageId count_id) {
     if (count == 0) {
       console_.nprintf(none_id);
       return;

@@ -20,9 +20,6 @@ namespace installer {
 
 namespace {
 
-constexpr int kNotAValidSelection = 43;
-constexpr int kProductNumberHelp = 85;
-constexpr int kScanError = 86;
 
 // Walk status: the walk went through, or a directory failed to open.
 constexpr int kWalkDone = 0;
@@ -143,9 +140,6 @@ void walk_cd(Walk& walk, const std::string& directory, int& status) {
   status = kWalkDone;
 }
 
-int HeadingFor(int mode) { return mode == 2 ? 78 : mode == 3 ? 79 : 77; }
-int PromptFor(int mode) { return mode == 2 ? 81 : mode == 3 ? 82 : 80; }
-
 // The product number an answer names, or 0 when it names none of 1..count.
 std::size_t ProductNumber(const std::string& answer, std::size_t count) {
   if (!IsNumber(answer)) return 0;
@@ -159,7 +153,7 @@ std::size_t ProductNumber(const std::string& answer, std::size_t count) {
 
 void PrintProducts(Console& console, int mode, const std::vector<ProductDirectory>& products) {
   console << '\n';
-  console.nprintf(HeadingFor(mode));
+  console.nprintf(ForMode(MessageId::kProductHelpLoad, mode));
   console << '\n';
   for (std::size_t i = 0; i < products.size(); ++i) {
     char number[32];
@@ -184,7 +178,7 @@ DiscoveryResult ScanCD(Console& console, int mode,
   result.name_variant_index = memory.last_name_variant_index;
   if (status != kWalkDone) {
     console << '\n';
-    console.nprintf(kScanError);
+    console.nprintf(MessageId::kScanError);
     result.outcome = DiscoveryOutcome::kScanFailed;
     return result;
   }
@@ -195,7 +189,8 @@ DiscoveryResult ScanCD(Console& console, int mode,
 
   PrintProducts(console, mode, walk.NameDir);
   for (;;) {
-    const Answered answered = Ask(console, Question{PromptFor(mode), " [1] ", true});
+    const Answered answered =
+        Ask(console, Question{ForMode(MessageId::kProductPromptLoad, mode), " [1] ", true});
     std::size_t chosen = 0;
     switch (answered.reply) {
       case Reply::kStepBack:
@@ -203,7 +198,7 @@ DiscoveryResult ScanCD(Console& console, int mode,
         return result;
       case Reply::kHelp:
         console << '\n';
-        console.nprintf(kProductNumberHelp);
+        console.nprintf(MessageId::kProductNumberHelp);
         continue;
       case Reply::kEmpty:
         chosen = 1;
@@ -213,7 +208,7 @@ DiscoveryResult ScanCD(Console& console, int mode,
         break;
     }
     if (chosen == 0) {
-      console.nprintf(kNotAValidSelection);
+      console.nprintf(MessageId::kNotAValidSelection);
       continue;
     }
     const ProductDirectory& product = walk.NameDir[chosen - 1];

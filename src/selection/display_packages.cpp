@@ -13,7 +13,6 @@
 namespace installer {
 
 namespace {
-constexpr int kChoicesAre = 44;
 constexpr int kPageLines = 14;
 
 void WritePackageLine(OutputFile& list, int number, std::string_view title) {
@@ -62,7 +61,7 @@ int ReadPackages(Console& console, const WorkingFiles& files, bool write_list,
 
 void ShowList(Console& console, const std::string& list_path) {
   console << '\n';
-  console.nprintf(kChoicesAre);
+  console.nprintf(MessageId::kChoicesAre);
   console << "\n\n";
   InputLines list(console, list_path);
   std::string_view line;

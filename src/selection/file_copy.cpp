@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 
-#include "console/exit.h"
+#include "console/file_failure.h"
 #include "system/file_access.h"
 #include "selection/package_selection.h"
 #include "selection/selection_files.h"
@@ -16,8 +16,7 @@ void CopyBytes(Console& console, const std::string& source,
                const std::string& destination, OutputFile::Mode mode) {
   const int in = OpenFile(source, O_RDONLY);
   if (in < 0) {
-    console.perror(source);
-    exite(1);
+    ExitOnFileError(console, source);
   }
   struct Closer {
     int fd;
@@ -25,8 +24,7 @@ void CopyBytes(Console& console, const std::string& source,
   } closer{in};
   OutputFile out(console, destination, mode);
   if (!out.CopyFrom(in, -1, 0)) {
-    console.perror(source);
-    exite(1);
+    ExitOnFileError(console, source);
   }
   out.Close();
 }

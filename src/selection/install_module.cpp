@@ -6,7 +6,6 @@
 namespace installer {
 
 namespace {
-constexpr int kNotAValidSelection = 43;
 }  // namespace
 
 int InstallModule(Console& console, const WorkingFiles& files, int mode, int count) {
@@ -16,7 +15,7 @@ int InstallModule(Console& console, const WorkingFiles& files, int mode, int cou
     const int result = MarkPackages(console, files, mode, count, packages);
     if (result != -1) return result;
     // The title and the list are not shown again.
-    console.nprintf(kNotAValidSelection);
+    console.nprintf(MessageId::kNotAValidSelection);
     console << '\n';
   }
 }

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "console/exit.h"
 #include "console/file_failure.h"
 #include "console/question.h"
 #include "system/file_access.h"
@@ -19,9 +18,6 @@
 namespace installer {
 
 namespace {
-constexpr int kPressReturn = 4;
-constexpr int kPackageNumbersPrompt = 60;  // + mode: 61 load, 62 verify, 63 remove
-constexpr int kPackageNumbersHelp = 63;    // + mode: 64, 65, 66
 
 std::string DefaultAnswer(Console& console, const std::string& module_file) {
   LineReader in(module_file, ExitOnFailure(console));
@@ -96,8 +92,7 @@ void KeepNumbered(Console& console, const WorkingFiles& files,
 // TMP, left by MarkDuplicates, goes once the module file is reduced.
 int Finish(Console& console, const WorkingFiles& files) {
   if (UnlinkFile(files.TMP()) != 0 && errno != ENOENT) {
-    console.perror(files.TMP());
-    exite(1);
+    ExitOnFileError(console, files.TMP());
   }
   return 0;
 }
@@ -112,7 +107,8 @@ int MarkPackages(Console& console, const WorkingFiles& files, int mode, int coun
   for (;;) {
     const std::string default_answer = DefaultAnswer(console, files.MOD());
     const Answered answered =
-        Ask(console, Question{kPackageNumbersPrompt + mode, " [" + default_answer + "] "});
+        Ask(console, Question{ForMode(MessageId::kPackagePromptLoad, mode),
+                              " [" + default_answer + "] "});
     switch (answered.reply) {
       case Reply::kQuitDeclined:
         continue;
@@ -120,10 +116,10 @@ int MarkPackages(Console& console, const WorkingFiles& files, int mode, int coun
         return 1;
       case Reply::kHelp:
         console << '\n';
-        console.nprintf(kPackageNumbersHelp + mode);
+        console.nprintf(ForMode(MessageId::kPackageHelpLoad, mode));
         DisplayPackages(console, files, 0);
         console << '\n';
-        console.nprintf(kPressReturn);
+        console.nprintf(MessageId::kHowToAnswer);
         continue;
       default:
         break;

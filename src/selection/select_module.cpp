@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "console/exit.h"
+#include "console/file_failure.h"
 #include "system/file_access.h"
 #include "selection/module_index.h"
 #include "selection/module_index_cache.h"
@@ -31,8 +31,7 @@ int SelectModule(Console& console, ModuleIndexCache& indexes, const std::string&
                  const std::string& module_file, int n) {
   Descriptor toc{OpenForReading(toc_path)};
   if (toc.fd < 0) {
-    console.perror(toc_path);
-    exite(1);
+    ExitOnFileError(console, toc_path);
   }
   OutputFile out(console, module_file, OutputFile::Mode::kReplace);
   const std::string key = ModuleKey(n);
@@ -58,8 +57,7 @@ int SelectModule(Console& console, ModuleIndexCache& indexes, const std::string&
     lines = CopyModuleLines(toc.fd, key, out);
   }
   if (lines < 0) {
-    console.perror(toc_path);
-    exite(1);
+    ExitOnFileError(console, toc_path);
   }
   out.Close();
   return static_cast<int>(lines);

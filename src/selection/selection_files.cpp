@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "console/exit.h"
+#include "console/file_failure.h"
 #include "system/file_access.h"
 #include "console/console.h"
 #include "system/file_io.h"
@@ -18,14 +18,9 @@ namespace installer {
 namespace {
 constexpr std::size_t kWriteBuffer = 1 << 16;
 
-[[noreturn]] void Fail(Console& console, const std::string& path) {
-  console.perror(path);
-  exite(1);
-}
-
 int OpenOrExit(Console& console, const std::string& path, int flags) {
   const int fd = OpenFile(path, flags);
-  if (fd < 0) Fail(console, path);
+  if (fd < 0) ExitOnFileError(console, path);
   return fd;
 }
 }  // namespace
@@ -44,7 +39,7 @@ bool InputLines::Next(std::string_view& line, bool& whole) {
   std::string_view raw;
   std::int64_t offset;
   if (!scanner_.Next(raw, offset)) {
-    if (scanner_.failed()) Fail(console_, path_);
+    if (scanner_.failed()) ExitOnFileError(console_, path_);
     return false;
   }
   line = LineScanner::Text(raw);
@@ -78,7 +73,7 @@ void OutputFile::Fail() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   errno = error;
-  installer::Fail(console_, path_);
+  ExitOnFileError(console_, path_);
 }
 
 void OutputFile::Close() {
@@ -88,7 +83,7 @@ void OutputFile::Close() {
   fd_ = -1;
   // The last report of a deferred write error (a full or remote file
   // system) comes from close.
-  if (Io().Close(fd) != 0) installer::Fail(console_, path_);
+  if (Io().Close(fd) != 0) ExitOnFileError(console_, path_);
 }
 
 void OutputFile::WriteOut(const char* data, std::size_t size) {
@@ -164,7 +159,7 @@ bool OutputFile::CopyFrom(int in, std::int64_t offset, std::int64_t length) {
 }
 
 void RemoveOrExit(Console& console, const std::string& path) {
-  if (UnlinkFile(path) != 0) Fail(console, path);
+  if (UnlinkFile(path) != 0) ExitOnFileError(console, path);
 }
 
 std::string ModuleKey(int n) {

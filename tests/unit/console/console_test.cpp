@@ -65,7 +65,7 @@ TEST(Nprintf, PagesTheHelpPageEvery23Lines) {
   };
   for (const Case& c : cases) {
     TestConsole t(c.answers);
-    t.console.nprintf(42);
+    t.console.nprintf(MessageId::kHelpPage);
     EXPECT_EQ(t.out.str(), c.expected) << c.name;
   }
 }
@@ -74,29 +74,29 @@ TEST(Nprintf, AsksOnlyWhenA24thLineIsDue) {
   {
     TestConsole t("unread\n");
     t.catalogue.UseTranslation(MessageOfLines(23));
-    t.console.nprintf(7);
+    t.console.nprintf(static_cast<MessageId>(7));
     EXPECT_EQ(t.out.str(), NumberedLines(1, 23));
   }
   {
     TestConsole t("\n");
     t.catalogue.UseTranslation(MessageOfLines(24));
-    t.console.nprintf(7);
+    t.console.nprintf(static_cast<MessageId>(7));
     EXPECT_EQ(t.out.str(), NumberedLines(1, 23) + "Mehr? [yes] line 24\n");
   }
   {
     // The count starts again at every call.
     TestConsole t("unread\n");
     t.catalogue.UseTranslation(MessageOfLines(12));
-    t.console.nprintf(7);
-    t.console.nprintf(7);
+    t.console.nprintf(static_cast<MessageId>(7));
+    t.console.nprintf(static_cast<MessageId>(7));
     EXPECT_EQ(t.out.str(), NumberedLines(1, 12) + NumberedLines(1, 12));
   }
 }
 
 TEST(Hprintf, RunsTheLinesTogetherWithNothingAdded) {
   TestConsole t;
-  t.console.hprintf(4);
-  t.console.hprintf(22);
+  t.console.hprintf(MessageId::kHowToAnswer);
+  t.console.hprintf(MessageId::kMore);
   EXPECT_EQ(t.out.str(),
             "Press <return> to take the default, '?' for help, '^' to return to "
             "the previous question, or 'q' to quit.More?");
@@ -104,7 +104,7 @@ TEST(Hprintf, RunsTheLinesTogetherWithNothingAdded) {
 
 TEST(Hprintf, NeverPages) {
   TestConsole t;
-  t.console.hprintf(42);
+  t.console.hprintf(MessageId::kHelpPage);
   EXPECT_EQ(t.out.str().find("More?"), std::string::npos);
   EXPECT_EQ(t.out.str().find('\n'), std::string::npos);
 }
@@ -112,8 +112,8 @@ TEST(Hprintf, NeverPages) {
 TEST(Catalogue, AnIdWithoutARecordPrintsNothingAndAsksNothing) {
   for (int id : {0, 90, -1, 83, 87, 1000}) {
     TestConsole t("unread\n");
-    t.console.nprintf(id);
-    t.console.hprintf(id);
+    t.console.nprintf(static_cast<MessageId>(id));
+    t.console.hprintf(static_cast<MessageId>(id));
     EXPECT_EQ(t.out.str(), "") << "message " << id;
   }
 }
@@ -125,8 +125,8 @@ TEST(Catalogue, BeforeTheFirstLoadEveryIdPrintsNothing) {
   ASSERT_EQ(catalogue.MessagesLoaded(), -1);
   Console console(in, out, err, catalogue);
   for (int id : {1, 4, 22, 42, 86}) {
-    console.nprintf(id);
-    console.hprintf(id);
+    console.nprintf(static_cast<MessageId>(id));
+    console.hprintf(static_cast<MessageId>(id));
   }
   EXPECT_EQ(out.str(), "");
 }
@@ -148,7 +148,7 @@ TEST(Catalogue, ALineAfterAGreaterIdIsNeverFound) {
   };
   for (const Case& c : cases) {
     t.out.str("");
-    t.console.nprintf(c.id);
+    t.console.nprintf(static_cast<MessageId>(c.id));
     EXPECT_EQ(t.out.str(), c.expected) << "message " << c.id;
   }
 }
@@ -156,11 +156,11 @@ TEST(Catalogue, ALineAfterAGreaterIdIsNeverFound) {
 TEST(Catalogue, TranslationReplacesEnglishWhileActive) {
   TestConsole t;
   t.catalogue.UseTranslation({{22, "Mehr?"}});
-  t.console.hprintf(22);
-  t.console.nprintf(41);
+  t.console.hprintf(MessageId::kMore);
+  t.console.nprintf(MessageId::kExiting);
   EXPECT_EQ(t.out.str(), "Mehr?");
   t.catalogue.UseEnglish();
-  t.console.hprintf(22);
+  t.console.hprintf(MessageId::kMore);
   EXPECT_EQ(t.out.str(), "Mehr?More?");
 }
 

@@ -60,7 +60,7 @@ TEST(Quit2, ConfirmsDeclinesOrAsksAgain) {
 }
 
 TEST(Ask, PrintsPromptAndMarkerAndClassifiesTheAnswer) {
-  const Question mount{5, " [/mnt/cdrom] ", true};
+  const Question mount{MessageId::kMountPrompt, " [/mnt/cdrom] ", true};
   const std::string prompt = "\nEnter CD-ROM mount point: [/mnt/cdrom] ";
   struct Case {
     const char* name;
@@ -101,7 +101,7 @@ TEST(Ask, PrintsPromptAndMarkerAndClassifiesTheAnswer) {
 
 TEST(Ask, NoNewlineBeforeThePromptUnlessAsked) {
   TestConsole t("\n");
-  Ask(t.console, Question{24, " [yes] "});
+  Ask(t.console, Question{MessageId::kIsThisCorrect, " [yes] "});
   EXPECT_EQ(t.out.str(), "Is this correct? [yes] ");
 }
 

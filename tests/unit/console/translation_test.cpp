@@ -33,7 +33,7 @@ struct Terminal : testing_support::TestConsole {
       : TestConsole(answers, english_active) {}
   std::string Printed(int id) {
     std::string text;
-    catalogue.ForEachLine(id, [&](std::string_view line) {
+    catalogue.ForEachLine(static_cast<MessageId>(id), [&](std::string_view line) {
       text += line;
       text += '|';
       return true;

@@ -48,7 +48,7 @@ TEST(EnglishTable, MessagesKeepTheirTrailingBlanks) {
   };
   for (const Case& c : cases) {
     testing_support::TestConsole t;
-    t.console.nprintf(c.id);
+    t.console.nprintf(static_cast<MessageId>(c.id));
     EXPECT_EQ(t.out.str(), c.lines) << "message " << c.id;
   }
 }

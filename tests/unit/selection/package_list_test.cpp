@@ -80,8 +80,9 @@ TEST_F(PackageList, StoppedListingGoesOnWithTheQuestion) {
   TestConsole t("?\nn\n15\n");
   EXPECT_EQ(MarkPackages(t.console, files(), 1, count, 15), 0);
   const std::string prompt = "Package numbers to load: [all] ";
-  EXPECT_EQ(t.out.str(), prompt + "\n" + MessageText(64) + "\nChoices are:\n\n\n" +
-                             Lines(1, 14) + "\nMore? [yes] \n" + MessageText(4) + prompt);
+  EXPECT_EQ(t.out.str(), prompt + "\n" + MessageText(MessageId::kPackageHelpLoad) +
+                             "\nChoices are:\n\n\n" + Lines(1, 14) + "\nMore? [yes] \n" +
+                             MessageText(MessageId::kHowToAnswer) + prompt);
   EXPECT_EQ(Mod(), TocEntry(1, 'F', 'O', "Package 15", "02", 15, "p15"));
 }
 

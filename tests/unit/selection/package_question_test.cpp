@@ -116,11 +116,11 @@ TEST_F(PackageQuestion, PromptAndHelpFollowTheMode) {
   struct Case {
     int mode;
     std::string prompt;
-    int help;
+    MessageId help;
   };
-  const Case cases[] = {{1, "Package numbers to load: [all] ", 64},
-                        {2, "Package numbers to verify: [all] ", 65},
-                        {3, "Package numbers to remove: [all] ", 66}};
+  const Case cases[] = {{1, "Package numbers to load: [all] ", MessageId::kPackageHelpLoad},
+                        {2, "Package numbers to verify: [all] ", MessageId::kPackageHelpVerify},
+                        {3, "Package numbers to remove: [all] ", MessageId::kPackageHelpRemove}};
   for (const Case& c : cases) {
     const int count = Prepare('A');
     TestConsole t("?\n^\n");
@@ -130,7 +130,7 @@ TEST_F(PackageQuestion, PromptAndHelpFollowTheMode) {
                                "   1 Editor                                                \n"
                                "   2 Viewer                                                \n"
                                "   3 Maps                                                  \n"
-                               "\n" + MessageText(4) + c.prompt);
+                               "\n" + MessageText(MessageId::kHowToAnswer) + c.prompt);
   }
 }
 

@@ -51,7 +51,7 @@ class SelectionTest : public ::testing::Test {
 };
 
 // The text a message prints through nprintf, for expected transcripts.
-inline std::string MessageText(int id) {
+inline std::string MessageText(MessageId id) {
   testing_support::TestConsole t;
   t.console.nprintf(id);
   return t.out.str();
