@@ -82,16 +82,16 @@ void InstalledTree::Compare(const Member& member, MemberData& data,
   // Paths are looked up from the install directory's descriptor: a shorter
   // walk per path, and the text is made only for a finding.
   const char* name = Relative(member.name);
-  const std::string path = directory_ + "/" + member.name;
+  const auto path = [&] { return directory_ + "/" + member.name; };
   ++compared_;
   struct stat status {};
   if (::fstatat(root_, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) {
       ++absent_;
-      if (absent_is_problem_) report_.Problem(path, "absent");
+      if (absent_is_problem_) report_.Problem(path(), "absent");
     } else {
       ++differing_;
-      report_.Problem(path, std::string("cannot be examined: ") + std::strerror(errno));
+      report_.Problem(path(), std::string("cannot be examined: ") + std::strerror(errno));
     }
     return;
   }
@@ -129,7 +129,7 @@ void InstalledTree::Compare(const Member& member, MemberData& data,
   }
   if (why.empty()) return;
   ++differing_;
-  report_.Problem(path, why);
+  report_.Problem(path(), why);
 }
 
 }  // namespace installer::checking

@@ -120,7 +120,9 @@ bool HasDotDot(std::string_view path) {
 }
 
 // The path field: one word from column 80, as every reader takes it.
-void CheckPath(std::string_view line, char flag, const Place& where, Report& report) {
+// `members` are the words loading extracts.
+void CheckPath(std::string_view line, char flag, const std::vector<std::string>& members,
+               const Place& where, Report& report) {
   const std::string_view text = toc::MemberText(line);
   const std::size_t last = text.find_last_not_of(" \t");
   if (last == std::string_view::npos) {
@@ -145,7 +147,7 @@ void CheckPath(std::string_view line, char flag, const Place& where, Report& rep
       break;
     }
   }
-  for (const std::string& member : MemberNames(line)) {
+  for (const std::string& member : members) {
     if (member.front() == '/')
       report.Problem(where.str(), "the path " + Quoted(member) + " is absolute");
     else if (HasDotDot(member))
@@ -176,9 +178,9 @@ void CheckEntryLine(std::string_view line, const Place& where, Report& report,
   entry.kind = kind;
   entry.volume = std::string(toc::Volume(line));
   entry.size = SizeOf(line, where, report);
-  CheckPath(line, flag, where, report);
-  for (const std::string& member : MemberNames(line))
-    entry.members.push_back(WithoutTrailingSlashes(member));
+  entry.members = MemberNames(line);
+  CheckPath(line, flag, entry.members, where, report);
+  for (std::string& member : entry.members) member = WithoutTrailingSlashes(std::move(member));
 }
 
 // Package flag, separator and title: what MarkDuplicates compares.

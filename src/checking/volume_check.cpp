@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <set>
+#include <string_view>
 #include <unordered_map>
 
 #include "checking/archive_scan.h"
@@ -51,17 +52,18 @@ void CompareEntry(const CheckedEntry& entry, const Member& member, std::int64_t 
 }  // namespace
 
 std::optional<std::string> CheckVolume(const VolumeCheck& check, Report& report) {
-  std::unordered_map<std::string, Named> named;
+  // Keyed by the entries' own member names, which outlive the map.
+  std::unordered_map<std::string_view, Named> named;
   for (const CheckedEntry* entry : check.entries)
     for (const std::string& member : entry->members) named.emplace(member, Named{entry});
   // The entry that brings `name` with it: the one naming it, or the
   // nearest naming a directory above it (the extractor takes a directory
   // with everything below it).
-  const auto bringer = [&named](const std::string& name, bool& exact) -> Named* {
+  const auto bringer = [&named](std::string_view name, bool& exact) -> Named* {
     exact = true;
     if (auto it = named.find(name); it != named.end()) return &it->second;
     exact = false;
-    for (std::size_t slash = name.rfind('/'); slash != std::string::npos && slash > 0;
+    for (std::size_t slash = name.rfind('/'); slash != std::string_view::npos && slash > 0;
          slash = name.rfind('/', slash - 1)) {
       if (auto it = named.find(name.substr(0, slash)); it != named.end()) return &it->second;
     }
@@ -105,11 +107,12 @@ std::optional<std::string> CheckVolume(const VolumeCheck& check, Report& report)
   } else {
     if (check.compressed_medium && !scan.compressed)
       report.Problem(check.archive, "not compressed: the installer reads it through gunzip");
-    std::set<std::pair<std::size_t, std::string>> missing;  // in line order
+    std::set<std::pair<std::size_t, std::string_view>> missing;  // in line order
     for (const auto& [name, path] : named)
       if (!path.found) missing.emplace(path.entry->line, name);
     for (const auto& [line, name] : missing)
-      report.Problem(At(check.toc_name, line), name + " is missing from " + check.archive);
+      report.Problem(At(check.toc_name, line),
+                     std::string(name) + " is missing from " + check.archive);
   }
   safety.Finish();
   return scan.checksum;
