@@ -28,11 +28,11 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "doubles/child_process.h"
 #include "integrity_bench.h"
 #include "medium_generator.h"
 #include "messages/catalogue.h"
-#include "console/console.h"
 #include "operations/loading.h"
 #include "system/command_runner.h"
 
@@ -72,8 +72,8 @@ long CountFiles(const fs::path& directory) {
 }
 
 void Report(const std::string& what, double installer, double baseline, double target) {
-  std::printf("%-58s %8.3f s %8.3f s %6.2f  (target <= %.2f)\n", what.c_str(), installer,
-              baseline, installer / baseline, target);
+  std::printf("%-58s %8.3f s %8.3f s %6.2f  (target <= %.2f)\n", what.c_str(), installer, baseline,
+              installer / baseline, target);
   std::fflush(stdout);
 }
 
@@ -119,8 +119,8 @@ void Verification(const fs::path& root, int entries, long* peak_kib) {
   bench::MakeVerifyMedium(toc, entries, 99, (base / "inst").string());
   // Mount point, install directory, the default of 99 modules, "n" at the
   // summary's first "More?", yes, then Enter at every "More?" of the report.
-  const std::string answers = "medium\ninst\n" + std::string(99, '\n') + "n\n\n" +
-                              std::string(entries / 5, '\n');
+  const std::string answers =
+      "medium\ninst\n" + std::string(99, '\n') + "n\n\n" + std::string(entries / 5, '\n');
   std::vector<double> installer, baseline;
   for (int r = 0; r < kRepeats; ++r) {
     const Measured m = Run({INSTALL_BINARY, "-verify"}, base.string(), answers);
@@ -195,8 +195,7 @@ class RecordingExtractor : public installer::PosixCommandRunner {
     const std::size_t at = command.find(" -T '");
     if (at == std::string::npos) return 0;
     const std::size_t start = at + 5;
-    std::ifstream list(command.substr(start, command.find('\'', start) - start),
-                       std::ios::binary);
+    std::ifstream list(command.substr(start, command.find('\'', start) - start), std::ios::binary);
     std::string name;
     while (std::getline(list, name, '\0')) names.push_back(name);
     return 0;

@@ -35,8 +35,8 @@ double Median(std::vector<double> values) {
 }
 
 void Report(const std::string& what, double measured, double baseline, double target) {
-  std::printf("%-58s %8.3f s %8.3f s %6.2f  (target <= %.2f)\n", what.c_str(), measured,
-              baseline, measured / baseline, target);
+  std::printf("%-58s %8.3f s %8.3f s %6.2f  (target <= %.2f)\n", what.c_str(), measured, baseline,
+              measured / baseline, target);
   std::fflush(stdout);
 }
 
@@ -49,8 +49,8 @@ void Require(bool ok, const char* what) {
 // The medium of the loading benchmark with its checksum list, 00.sum.
 LoadMedium MediumWithList(const fs::path& base, int files) {
   const LoadMedium medium = MakeLoadMedium(base.string(), files, 5, false);
-  const ChildRun sums = Run({"/bin/sh", "-c", "sha256sum -- 01.toc 0?.tar > 00.sum"},
-                            medium.medium, "");
+  const ChildRun sums =
+      Run({"/bin/sh", "-c", "sha256sum -- 01.toc 0?.tar > 00.sum"}, medium.medium, "");
   Require(sums.status == 0, "sha256sum");
   return medium;
 }

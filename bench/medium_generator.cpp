@@ -14,8 +14,8 @@ namespace bench {
 std::string EntryLine(int module, char kind, char flag, const std::string& title,
                       const std::string& volume, long size, const std::string& path) {
   char prefix[128];
-  std::snprintf(prefix, sizeof prefix, "%02d %c %c %-54.54s    %-2.2s %-12ld", module, kind,
-                flag, title.c_str(), volume.c_str(), size);
+  std::snprintf(prefix, sizeof prefix, "%02d %c %c %-54.54s    %-2.2s %-12ld", module, kind, flag,
+                title.c_str(), volume.c_str(), size);
   return prefix + path + "\n";
 }
 
@@ -69,9 +69,9 @@ LoadMedium MakeLoadMedium(const std::string& root, int files, int volumes, bool 
       for (const std::string& m : result.members[v]) out << m << '\n';
     }
     const std::string archive = (fs::path(result.medium) / (std::string(volume) + ".tar")).string();
-    Check({"/bin/tar", "-cf", archive, "--no-recursion", "-C", staging.string(), "-T",
-           list.string()},
-          root, "tar");
+    Check(
+        {"/bin/tar", "-cf", archive, "--no-recursion", "-C", staging.string(), "-T", list.string()},
+        root, "tar");
     result.archives.push_back(archive);
     if (gzip) {
       Check({"/bin/sh", "-c",
@@ -96,8 +96,8 @@ void MakeVerifyMedium(const std::string& toc_path, int entries, int modules,
     for (int i = 0; i < count; ++i, ++made) {
       const std::string path = directory + "/f" + std::to_string(i);
       const int package = i / 10;
-      toc << EntryLine(m, 'F', i % 10 == 0 ? 'O' : '*', "Package " + std::to_string(package),
-                       "01", 100, path);
+      toc << EntryLine(m, 'F', i % 10 == 0 ? 'O' : '*', "Package " + std::to_string(package), "01",
+                       100, path);
       if (!install.empty()) Touch(fs::path(install) / path, "");
     }
   }

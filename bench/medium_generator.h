@@ -12,9 +12,9 @@ std::string EntryLine(int module, char kind, char flag, const std::string& title
 std::string HeaderLine(int module, char flag, const std::string& title);
 
 struct LoadMedium {
-  std::string medium;                              // directory with 01.toc and archives
-  std::vector<std::vector<std::string>> members;   // per volume, in order
-  std::vector<std::string> archives;               // per volume, the plain archive path
+  std::string medium;                             // directory with 01.toc and archives
+  std::vector<std::vector<std::string>> members;  // per volume, in order
+  std::vector<std::string> archives;              // per volume, the plain archive path
 };
 
 // `files` small files in `volumes` volumes (one module, one optional
@@ -26,7 +26,6 @@ LoadMedium MakeLoadMedium(const std::string& root, int files, int volumes, bool 
 // modules (every module's header flagged 'A', ten entries per optional
 // package), written to `toc`; when `install` is not empty, every entry's
 // file is created below it.
-void MakeVerifyMedium(const std::string& toc, int entries, int modules,
-                      const std::string& install);
+void MakeVerifyMedium(const std::string& toc, int entries, int modules, const std::string& install);
 
 }  // namespace bench

@@ -20,16 +20,16 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "console/exit.h"
+#include "doubles/recording_runner.h"
+#include "fuzz_support.h"
 #include "medium/line_reader.h"
 #include "medium/medium_names.h"
+#include "medium/member_names.h"
 #include "medium/toc_entry.h"
-#include "fuzz_support.h"
-#include "console/console.h"
 #include "operations/extraction_command.h"
 #include "operations/loading.h"
-#include "medium/member_names.h"
-#include "doubles/recording_runner.h"
 #include "shell_words.h"
 #include "system/command_runner.h"
 
@@ -55,11 +55,9 @@ std::vector<std::string> ReadSelection(const std::string& path) {
 std::vector<Run> VolumeRuns(const std::vector<std::string>& lines) {
   std::vector<Run> runs;
   for (const std::string& line : lines) {
-    const std::string volume(
-        installer::toc::Volume(installer::toc::WithoutNewline(line)));
+    const std::string volume(installer::toc::Volume(installer::toc::WithoutNewline(line)));
     if (runs.empty() || runs.back().volume != volume) runs.push_back({volume, {}});
-    for (const std::string& name : installer::MemberNames(line))
-      runs.back().members.Add(name);
+    for (const std::string& name : installer::MemberNames(line)) runs.back().members.Add(name);
   }
   return runs;
 }
@@ -102,8 +100,7 @@ std::vector<std::string> MembersOf(const std::string& command, const ArchiveNami
   Require(command.starts_with(head), "a compressed command starts with gunzip");
   std::size_t at = head.size();
   const std::optional<std::string> word = fuzzing::ReadWord(command, at, " ;");
-  Require(word.has_value() && *word == archive,
-          "the archive path reaches gunzip unchanged");
+  Require(word.has_value() && *word == archive, "the archive path reaches gunzip unchanged");
   Require(command.compare(at, middle.size(), middle) == 0,
           "the archive word ends before the pipe into /bin/tar");
   at += middle.size();
@@ -137,13 +134,13 @@ using testing_support::RecordingRunner;
 
 // A compressed medium whose directory name needs quoting: one per probe.
 std::string PreparedMedium(int probe_index) {
-  const std::string directory = fuzzing::ScratchDirectory() + "/medium 'q' $HOME;*" +
-                                std::to_string(probe_index);
+  const std::string directory =
+      fuzzing::ScratchDirectory() + "/medium 'q' $HOME;*" + std::to_string(probe_index);
   static bool made[3] = {false, false, false};
   if (!made[probe_index]) {
     fuzzing::Require(mkdir(directory.c_str(), 0700) == 0, "a medium directory can be made");
-    fuzzing::WriteFile(
-        directory + "/" + std::string(installer::kCompressedProbes.at(probe_index)), "");
+    fuzzing::WriteFile(directory + "/" + std::string(installer::kCompressedProbes.at(probe_index)),
+                       "");
     made[probe_index] = true;
   }
   return directory;

@@ -4,9 +4,9 @@
 // fuzzer, and a command interpreter run whose output is captured.
 
 #include <cstddef>
-#include <sstream>
 #include <cstdint>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "dialogue/path_expansion.h"
-#include "fuzz_support.h"
 #include "doubles/fake_system.h"
+#include "fuzz_support.h"
 
 namespace {
 
@@ -43,11 +43,9 @@ bool IsDirectoryPrefix(std::string_view head, std::string_view directory) {
 }
 
 // `result` is a directory prefix of `directory` followed by a tail of `path`.
-bool IsPrefixAndTail(std::string_view result, std::string_view directory,
-                     std::string_view path) {
+bool IsPrefixAndTail(std::string_view result, std::string_view directory, std::string_view path) {
   for (std::size_t cut = 0; cut <= result.size(); ++cut)
-    if (path.ends_with(result.substr(cut)) &&
-        IsDirectoryPrefix(result.substr(0, cut), directory))
+    if (path.ends_with(result.substr(cut)) && IsDirectoryPrefix(result.substr(0, cut), directory))
       return true;
   return false;
 }

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "system/shell_quote.h"
 #include "shell_words.h"
+#include "system/shell_quote.h"
 
 namespace {
 // Linux takes one argument word of at most 128 KiB.
@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::size_t at = 0;
   const std::optional<std::string> word = fuzzing::ReadWord(quoted, at);
-  fuzzing::Require(word.has_value() && at == quoted.size(),
-                   "the quoted text is exactly one word");
+  fuzzing::Require(word.has_value() && at == quoted.size(), "the quoted text is exactly one word");
   fuzzing::Require(*word == text, "the quoted word unquotes to the text");
 
   const std::string script = "printf %s " + quoted;

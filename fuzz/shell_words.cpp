@@ -11,8 +11,15 @@ namespace {
 bool IsPlain(char c) {
   if (std::isalnum(static_cast<unsigned char>(c)) != 0) return true;
   switch (c) {
-    case '/': case '.': case '_': case '-': case '+': case ',': case ':':
-    case '@': case '%':
+    case '/':
+    case '.':
+    case '_':
+    case '-':
+    case '+':
+    case ',':
+    case ':':
+    case '@':
+    case '%':
       return true;
     default:
       return false;
@@ -21,8 +28,7 @@ bool IsPlain(char c) {
 
 }  // namespace
 
-std::optional<std::string> ReadWord(std::string_view text, std::size_t& at,
-                                    std::string_view ends) {
+std::optional<std::string> ReadWord(std::string_view text, std::size_t& at, std::string_view ends) {
   const auto at_end = [&] {
     return at >= text.size() || ends.find(text[at]) != std::string_view::npos;
   };

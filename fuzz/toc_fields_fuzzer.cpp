@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "medium/toc_entry.h"
 #include "fuzz_support.h"
 #include "medium/member_names.h"
+#include "medium/toc_entry.h"
 
 namespace {
 
@@ -19,8 +19,7 @@ namespace toc = installer::toc;
 // `width` characters, fewer when the line ends sooner.
 bool IsStretch(std::string_view field, std::string_view line, std::size_t column,
                std::size_t width) {
-  const std::size_t length =
-      column < line.size() ? std::min(width, line.size() - column) : 0;
+  const std::size_t length = column < line.size() ? std::min(width, line.size() - column) : 0;
   return field.size() == length && (length == 0 || field.data() == line.data() + column);
 }
 
@@ -28,8 +27,7 @@ void CheckLine(std::string_view line) {
   using fuzzing::Require;
   const std::size_t all = std::string_view::npos;
   Require(IsStretch(toc::ModuleNumber(line), line, 0, 2), "the module number is columns 0-1");
-  Require(toc::EntryKind(line) == (line.size() > 3 ? line[3] : '\0'),
-          "the entry kind is column 3");
+  Require(toc::EntryKind(line) == (line.size() > 3 ? line[3] : '\0'), "the entry kind is column 3");
   Require(toc::PackageFlag(line) == (line.size() > 5 ? line[5] : '\0'),
           "the package flag is column 5");
   Require(toc::IsModuleHeader(line) == (line.size() > 3 && line[3] == '*'),
@@ -82,7 +80,6 @@ void CheckLine(std::string_view line) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Whole lines with their newline, as the line reader gives them; the
   // last may lack it.
-  for (const std::string& line : fuzzing::SplitLines(fuzzing::AsText(data, size)))
-    CheckLine(line);
+  for (const std::string& line : fuzzing::SplitLines(fuzzing::AsText(data, size))) CheckLine(line);
   return 0;
 }

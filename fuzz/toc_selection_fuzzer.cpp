@@ -22,14 +22,14 @@
 #include <vector>
 
 #include "console/exit.h"
+#include "fuzz_support.h"
 #include "medium/line_reader.h"
+#include "medium/toc_entry.h"
 #include "selection/module_index_cache.h"
 #include "selection/package_answer.h"
 #include "selection/package_selection.h"
 #include "selection/selection_files.h"
-#include "medium/toc_entry.h"
 #include "system/working_files.h"
-#include "fuzz_support.h"
 
 namespace {
 
@@ -69,8 +69,7 @@ std::vector<std::string> Lines(const std::string& path) {
 }
 
 // `part` is `whole` with some lines left out.
-bool IsSubsequence(const std::vector<std::string>& part,
-                   const std::vector<std::string>& whole) {
+bool IsSubsequence(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
   std::size_t at = 0;
   for (const std::string& line : part) {
     while (at < whole.size() && whole[at] != line) ++at;
@@ -88,8 +87,7 @@ void CheckOrderlyEnd(const fuzzing::Terminal& terminal) {
 
 void CheckPackageAnswer(const std::string& answer) {
   for (int packages : {0, 3, 20}) {
-    const installer::PackageChoice choice =
-        installer::ReadPackageAnswer(answer, "all", packages);
+    const installer::PackageChoice choice = installer::ReadPackageAnswer(answer, "all", packages);
     if (choice.kind != installer::PackageChoice::Kind::kNumbers) continue;
     Require(!choice.numbers.empty(), "a list names at least one package");
     for (std::size_t i = 0; i < choice.numbers.size(); ++i) {
@@ -148,8 +146,7 @@ void ModuleFileSteps(const installer::WorkingFiles& files, const std::string& an
     }
 
     for (int round = 0; round < 64; ++round) {
-      const int result =
-          installer::MarkPackages(terminal.console, files, mode, count, packages);
+      const int result = installer::MarkPackages(terminal.console, files, mode, count, packages);
       const std::vector<std::string> after = Lines(files.MOD());
       if (result != 0) {
         Require(result == 1 || result == -1, "the package question gives 0, 1 or -1");
@@ -185,7 +182,8 @@ void ModuleLoop(const installer::WorkingFiles& files, const std::string& answers
     int n = 1;
     for (int round = 0; round < 400 && n <= 99; ++round) {
       const std::string key = installer::ModuleKey(n);
-      const int count = installer::SelectModule(terminal.console, indexes, toc_path, files.MOD(), n);
+      const int count =
+          installer::SelectModule(terminal.console, indexes, toc_path, files.MOD(), n);
       const std::vector<std::string> module = Lines(files.MOD());
       Require(!whole_lines || static_cast<int>(module.size()) == count,
               "the count is the module's lines");

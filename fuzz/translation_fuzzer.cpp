@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "fuzz_support.h"
-#include "messages/catalogue.h"
 #include "console/console.h"
 #include "console/translation.h"
+#include "fuzz_support.h"
+#include "messages/catalogue.h"
 #include "messages/translation_file.h"
 
 namespace {
@@ -143,9 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (expected.format_error_line != 0) {
     Require(terminal.catalogue.MessagesLoaded() == 0, "a faulty file leaves English active");
     Require(terminal.out.str().find("Error loading message translation file \"" + file_name +
-                                    "\" at line: " +
-                                    std::to_string(expected.format_error_line) + "\n") !=
-                std::string::npos,
+                                    "\" at line: " + std::to_string(expected.format_error_line) +
+                                    "\n") != std::string::npos,
             "a faulty file is reported by name and line");
   } else {
     Require(terminal.catalogue.MessagesLoaded() == 1 &&

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "dialogue/start_up.h"
 #include "messages/catalogue.h"
-#include "console/console.h"
 #include "system/command_runner.h"
 #include "system/system_query.h"
 
@@ -49,14 +49,13 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   std::cin.tie(nullptr);
   std::vector<std::string> arguments(argv, argv + argc);
-  installer::Environment environment{Variable("LANG"), Variable("TMPDIR"),
-                                     Variable("HOME"), Variable("PLXPWD")};
+  installer::Environment environment{Variable("LANG"), Variable("TMPDIR"), Variable("HOME"),
+                                     Variable("PLXPWD")};
   installer::Catalogue catalogue;
   installer::Console console(std::cin, std::cout, std::cerr, catalogue);
   installer::PosixCommandRunner runner;
   installer::PosixSystemQuery system;
-  const int status =
-      installer::Run(arguments, environment, console, runner, system);
+  const int status = installer::Run(arguments, environment, console, runner, system);
   // What an early end printed (the usage line, the help page) must have
   // reached its reader too.
   if (!console.output_failed() && !std::cout.flush()) {

@@ -16,8 +16,7 @@ namespace {
 void Run(CommandRunner& runner, const std::vector<std::string>& argv, const std::string& what) {
   const int status = runner.RunProgram(argv);
   if (status == -1) throw SystemError("cannot start " + argv[0], errno);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw ToolError(argv[0] + " failed " + what);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw ToolError(argv[0] + " failed " + what);
 }
 
 }  // namespace
@@ -36,8 +35,8 @@ void WriteTarArchive(CommandRunner& runner, const std::string& staging_dir,
   try {
     Run(runner,
         {"/bin/tar", "--create", "--file=" + archive_path, "--no-recursion",
-         "--directory=" + staging_dir, "--owner=0", "--group=0", "--numeric-owner", "--null", "--verbatim-files-from", "--no-unquote",
-         "--files-from=" + list_path},
+         "--directory=" + staging_dir, "--owner=0", "--group=0", "--numeric-owner", "--null",
+         "--verbatim-files-from", "--no-unquote", "--files-from=" + list_path},
         "writing " + archive_path);
   } catch (...) {
     unlink(list_path.c_str());
@@ -48,8 +47,8 @@ void WriteTarArchive(CommandRunner& runner, const std::string& staging_dir,
 
 void CompressArchive(CommandRunner& runner, const std::string& plain_path,
                      std::string_view ending) {
-  Run(runner, {"/bin/gzip", "--no-name", "--quiet", "--suffix=" + std::string(ending), "--",
-               plain_path},
+  Run(runner,
+      {"/bin/gzip", "--no-name", "--quiet", "--suffix=" + std::string(ending), "--", plain_path},
       "compressing " + plain_path);
 }
 

@@ -26,7 +26,6 @@ void WriteTarArchive(CommandRunner& runner, const std::string& staging_dir,
 // (such as "tar.z"), removing the plain file. No name or time stamp is
 // stored, so the same archive compresses to the same bytes. Throws
 // AuthoringError when gzip cannot run or fails.
-void CompressArchive(CommandRunner& runner, const std::string& plain_path,
-                     std::string_view ending);
+void CompressArchive(CommandRunner& runner, const std::string& plain_path, std::string_view ending);
 
 }  // namespace installer::authoring

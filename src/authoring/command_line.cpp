@@ -34,8 +34,8 @@ const char kVersion[] = "mkmedium " INSTALLER_VERSION "\n";
 namespace {
 
 // The value of `--name=value` or `--name value`; advances `i` past it.
-std::optional<std::string> OptionValue(const std::vector<std::string>& arguments,
-                                       std::size_t& i, const std::string& name) {
+std::optional<std::string> OptionValue(const std::vector<std::string>& arguments, std::size_t& i,
+                                       const std::string& name) {
   const std::string& word = arguments[i];
   if (word.starts_with(name + "=")) return word.substr(name.size() + 1);
   if (word != name) return std::nullopt;

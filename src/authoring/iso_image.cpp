@@ -86,9 +86,12 @@ void WriteIsoImage(CommandRunner& runner, const IsoPlan& plan, const std::string
   // shown only when it fails. -r: Rock Ridge with every file owned by root
   // and readable by all, the executable bits kept; -J -joliet-long: Joliet
   // names of up to 103 characters.
-  const std::vector<std::string> argv = {
-      plan.xorriso, "-report_about", "SORRY", "-as", "mkisofs", "-quiet", "-r", "-J",
-      "-joliet-long", "-o", written, AbsolutePath(output_dir)};
+  const std::vector<std::string> argv = {plan.xorriso,   "-report_about",
+                                         "SORRY",        "-as",
+                                         "mkisofs",      "-quiet",
+                                         "-r",           "-J",
+                                         "-joliet-long", "-o",
+                                         written,        AbsolutePath(output_dir)};
   std::string command;
   for (const std::string& word : argv) command += ShellQuote(word) + " ";
   command += "</dev/null 2>" + ShellQuote(log);

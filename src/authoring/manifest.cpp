@@ -95,16 +95,14 @@ class Parser {
     } catch (const std::invalid_argument& fault) {
       Fail(fault.what());
     }
-    if (words.empty() || !words[0].quoted)
-      Fail("the package title must follow in double quotes");
+    if (words.empty() || !words[0].quoted) Fail("the package title must follow in double quotes");
     PackageLine line;
     line.line = number_;
     line.kind = kind;
     line.title = words[0].text;
     if (line.title.size() > toc::kTitleWidth)
-      Fail("the package title " + Quoted(line.title) + " is " +
-           std::to_string(line.title.size()) + " characters long; at most " +
-           std::to_string(toc::kTitleWidth) + " fit");
+      Fail("the package title " + Quoted(line.title) + " is " + std::to_string(line.title.size()) +
+           " characters long; at most " + std::to_string(toc::kTitleWidth) + " fit");
     if (words.size() < 2 || words[1].quoted || !words[1].text.ends_with(':'))
       Fail("the archive volume and a colon (as in 02:) must follow the title");
     line.volume = words[1].text.substr(0, words[1].text.size() - 1);
@@ -131,13 +129,15 @@ class Parser {
       Fail("a required line names one path, so '" + path +
            "' (everything below a directory) belongs on an optional line");
     if (line.paths.size() > 1)
-      Fail("a required line names one path; give each further path a required line "
-           "with a title of its own");
+      Fail(
+          "a required line names one path; give each further path a required line "
+          "with a title of its own");
     const std::vector<PackageLine>& packages = manifest_.modules.back().packages;
     if (!packages.empty() && packages.back().kind == PackageKind::kRequired &&
         packages.back().paths.size() == 1 && SameColumns(packages.back().title, line.title))
-      Fail("a required line with the same title as the required line above it; "
-           "adjacent required lines need titles of their own");
+      Fail(
+          "a required line with the same title as the required line above it; "
+          "adjacent required lines need titles of their own");
   }
 
   const std::string& file_;
@@ -156,7 +156,8 @@ std::string PathFault(const std::string& path) {
   const std::string quoted = Quoted(path);
   if (path.empty()) return "an empty path";
   if (path.find_first_of(" \t") != std::string::npos)
-    return "the path " + quoted + " holds a blank or tab, which ends a path in the table of contents";
+    return "the path " + quoted +
+           " holds a blank or tab, which ends a path in the table of contents";
   if (path.size() > toc::kMaxPathLength)
     return "the path " + quoted + " is " + std::to_string(path.size()) +
            " characters long; at most " + std::to_string(toc::kMaxPathLength) + " fit";
@@ -165,9 +166,8 @@ std::string PathFault(const std::string& path) {
   std::size_t start = 0;
   while (true) {
     const std::size_t slash = path.find('/', start);
-    const std::string_view component =
-        std::string_view(path).substr(start, slash == std::string::npos ? std::string::npos
-                                                                         : slash - start);
+    const std::string_view component = std::string_view(path).substr(
+        start, slash == std::string::npos ? std::string::npos : slash - start);
     if (component == "..") return "the path " + quoted + " climbs out with '..'";
     if (component.empty() || component == ".")
       return "the path " + quoted + " has an empty or '.' component";

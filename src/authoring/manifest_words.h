@@ -9,7 +9,7 @@
 namespace installer::authoring {
 
 struct Word {
-  std::string text;     // without the quotes
+  std::string text;  // without the quotes
   bool quoted = false;
 };
 

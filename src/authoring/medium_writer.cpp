@@ -84,9 +84,8 @@ std::vector<std::string> ExtraNames(const MediumOptions& options) {
 }  // namespace
 
 std::vector<std::string> WriteMedium(const Manifest& manifest, const std::string& manifest_file,
-                                     const std::string& staging_dir,
-                                     const std::string& output_dir, const MediumOptions& options,
-                                     CommandRunner& runner) {
+                                     const std::string& staging_dir, const std::string& output_dir,
+                                     const MediumOptions& options, CommandRunner& runner) {
   const std::string staging = Directory(staging_dir);
   const std::vector<StagedPath> tree = StagedBelow(staging, "");
   const TableOfContents toc = MakeTableOfContents(manifest, manifest_file, staging);

@@ -35,7 +35,7 @@ struct MediumOptions {
 // then as it was. Returns the paths of the staging tree that the medium
 // leaves out (UnnamedPaths), in the order of the tree.
 std::vector<std::string> WriteMedium(const Manifest& manifest, const std::string& manifest_file,
-                 const std::string& staging_dir, const std::string& output_dir,
-                 const MediumOptions& options, CommandRunner& runner);
+                                     const std::string& staging_dir, const std::string& output_dir,
+                                     const MediumOptions& options, CommandRunner& runner);
 
 }  // namespace installer::authoring

@@ -45,8 +45,8 @@ int RunMkmedium(const std::vector<std::string>& arguments, const std::string& ow
     out.flush();
     err.flush();
     const std::vector<std::string> unnamed =
-        WriteMedium(manifest, invocation.manifest, invocation.staging_dir,
-                    invocation.output_dir, invocation.options, runner);
+        WriteMedium(manifest, invocation.manifest, invocation.staging_dir, invocation.output_dir,
+                    invocation.options, runner);
     if (invocation.warn_unnamed) {
       for (const std::string& path : unnamed)
         err << "mkmedium: warning: '" << path

@@ -58,8 +58,8 @@ std::size_t VolumeNamed(std::vector<ArchiveVolume>& volumes,
 std::vector<std::string> Expand(const std::string& staging_dir, const std::string& path,
                                 const std::string& manifest_file, int line) {
   if (!TakesEverythingBelow(path)) return {path};
-  const std::string directory = path.substr(0, path.size() - kEverythingBelow.size() -
-                                                   (path == kEverythingBelow ? 0 : 1));
+  const std::string directory =
+      path.substr(0, path.size() - kEverythingBelow.size() - (path == kEverythingBelow ? 0 : 1));
   if (!directory.empty() && Stage(staging_dir, directory, manifest_file, line).kind != 'D')
     throw LineError(manifest_file, line,
                     "'" + path + "': '" + directory + "' is not a directory of the staging tree");
@@ -90,8 +90,7 @@ TableOfContents MakeTableOfContents(const Manifest& manifest, const std::string&
       char flag = package.kind == PackageKind::kRequired ? 'R' : 'O';
       const std::size_t volume = VolumeNamed(result.volumes, held, package.volume);
       for (const std::string& written : package.paths) {
-        for (const std::string& path :
-             Expand(staging_dir, written, manifest_file, package.line)) {
+        for (const std::string& path : Expand(staging_dir, written, manifest_file, package.line)) {
           const StagedFile staged = Stage(staging_dir, path, manifest_file, package.line);
           result.text += toc::FormatEntryLine(number, staged.kind, flag, package.title,
                                               package.volume, staged.size, path);

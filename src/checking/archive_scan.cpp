@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "checksums/sha256.h"
 #include "checking/toc_check.h"
+#include "checksums/sha256.h"
 
 namespace installer::checking {
 
@@ -35,7 +35,8 @@ la_ssize_t ReadBlock(struct archive*, void* client, const void** block) {
       source.error = errno;
       return -1;
     }
-    if (source.sha != nullptr) source.sha->Update(source.buffer.data(), static_cast<std::size_t>(got));
+    if (source.sha != nullptr)
+      source.sha->Update(source.buffer.data(), static_cast<std::size_t>(got));
     *block = source.buffer.data();
     return got;
   }
@@ -76,7 +77,7 @@ ArchiveScan ScanArchive(const std::string& path, bool checksum,
   if (checksum) source.sha = &sha;
 
   std::unique_ptr<struct archive, int (*)(struct archive*)> archive(archive_read_new(),
-                                                                   archive_read_free);
+                                                                    archive_read_free);
   archive_read_support_format_tar(archive.get());
   archive_read_support_format_gnutar(archive.get());
   archive_read_support_filter_gzip(archive.get());

@@ -37,8 +37,8 @@ class MemberData {
 };
 
 struct ArchiveScan {
-  bool opened = false;    // false: the file could not be opened (errno)
-  std::string error;      // empty when the whole archive was read
+  bool opened = false;      // false: the file could not be opened (errno)
+  std::string error;        // empty when the whole archive was read
   bool compressed = false;  // read through gzip or compress
   std::string checksum;     // SHA-256 of the file's bytes, when asked for
 };

@@ -11,12 +11,12 @@
 #include "checking/command_line.h"
 #include "checking/installed_tree.h"
 #include "checking/report.h"
-#include "checksums/sha256.h"
 #include "checking/toc_check.h"
 #include "checking/volume_check.h"
+#include "checksums/sha256.h"
+#include "medium/archive_naming.h"
 #include "medium/checksum_list.h"
 #include "medium/medium_names.h"
-#include "medium/archive_naming.h"
 
 namespace installer::checking {
 
@@ -122,13 +122,11 @@ class MediumChecker {
     if (installed) {
       out << "checkmedium: " << installed->compared() << " installed path(s) compared, "
           << installed->differing() << " differ, " << installed->absent() << " absent"
-          << (installed->absent() != 0 && !options_.absent_is_problem
-                  ? " (not counted as problems)"
-                  : "")
+          << (installed->absent() != 0 && !options_.absent_is_problem ? " (not counted as problems)"
+                                                                      : "")
           << '\n';
     }
-    const bool found =
-        report_.problems() != 0 || (options_.strict && report_.warnings() != 0);
+    const bool found = report_.problems() != 0 || (options_.strict && report_.warnings() != 0);
     return found ? kFound : kClean;
   }
 
@@ -159,8 +157,7 @@ class MediumChecker {
   bool ListRead() const { return list_.status == LoadedChecksumList::Status::kRead; }
 
   // The list's checksum for the file `name`, reporting lines that disagree.
-  std::optional<ChecksumList::Lookup> Expected(const std::string& name,
-                                               const std::string& path) {
+  std::optional<ChecksumList::Lookup> Expected(const std::string& name, const std::string& path) {
     if (!ListRead()) return std::nullopt;
     const ChecksumList::Lookup lookup = list_.list.Find(name);
     if (lookup.result == ChecksumList::Lookup::Result::kConflicting)
@@ -172,8 +169,8 @@ class MediumChecker {
   void CompareChecksum(const std::string& path, const std::string& actual,
                        const ChecksumList::Lookup& expected) {
     if (actual != expected.checksum)
-      report_.Problem(path, "checksum does not match the medium's list " +
-                                At(list_path_, expected.line));
+      report_.Problem(path,
+                      "checksum does not match the medium's list " + At(list_path_, expected.line));
   }
 
   void CheckArchives(const std::vector<CheckedEntry>& entries, const ArchiveNaming& naming,
@@ -200,12 +197,12 @@ class MediumChecker {
       const std::optional<std::string> checksum = CheckVolume(check, report_);
       if (!checksum) {
         const std::string others = OtherNames(directory_, volume);
-        report_.Problem(check.archive,
-                        "missing, named by " + At(toc_, check.entries.front()->line) +
-                            (others.empty() ? std::string()
-                                            : " (the medium holds " + others +
-                                                  ", which the installer does not read beside " +
-                                                  toc_ + ")"));
+        report_.Problem(
+            check.archive,
+            "missing, named by " + At(toc_, check.entries.front()->line) +
+                (others.empty() ? std::string()
+                                : " (the medium holds " + others +
+                                      ", which the installer does not read beside " + toc_ + ")"));
         continue;
       }
       if (expected && !checksum->empty()) CompareChecksum(check.archive, *checksum, *expected);
@@ -231,8 +228,8 @@ class MediumChecker {
         report_.Problem(file, std::string("cannot be read: ") + std::strerror(errno));
         continue;
       }
-      CompareChecksum(file, checksum, {ChecksumList::Lookup::Result::kNamed, line.checksum,
-                                       line.line});
+      CompareChecksum(file, checksum,
+                      {ChecksumList::Lookup::Result::kNamed, line.checksum, line.line});
     }
   }
 

@@ -12,7 +12,6 @@ namespace installer::checking {
 // go to `out`, usage and fatal errors to `err`. Returns the exit status: 0
 // nothing wrong, 1 a problem found, 2 usage error or a medium (or install
 // directory) that cannot be read.
-int RunCheckmedium(const std::vector<std::string>& arguments, std::ostream& out,
-                   std::ostream& err);
+int RunCheckmedium(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace installer::checking

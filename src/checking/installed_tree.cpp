@@ -14,14 +14,22 @@ namespace {
 
 const char* TypeName(mode_t type) {
   switch (type) {
-    case S_IFREG: return "a regular file";
-    case S_IFDIR: return "a directory";
-    case S_IFLNK: return "a symbolic link";
-    case S_IFCHR: return "a character device";
-    case S_IFBLK: return "a block device";
-    case S_IFIFO: return "a FIFO";
-    case S_IFSOCK: return "a socket";
-    default: return "a file of unknown type";
+    case S_IFREG:
+      return "a regular file";
+    case S_IFDIR:
+      return "a directory";
+    case S_IFLNK:
+      return "a symbolic link";
+    case S_IFCHR:
+      return "a character device";
+    case S_IFBLK:
+      return "a block device";
+    case S_IFIFO:
+      return "a FIFO";
+    case S_IFSOCK:
+      return "a socket";
+    default:
+      return "a file of unknown type";
   }
 }
 
@@ -48,8 +56,7 @@ const char* Relative(const std::string& name) {
 
 }  // namespace
 
-InstalledTree::InstalledTree(const std::string& install_dir, bool absent_is_problem,
-                             Report& report)
+InstalledTree::InstalledTree(const std::string& install_dir, bool absent_is_problem, Report& report)
     : directory_(install_dir),
       root_(::open(install_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
       absent_is_problem_(absent_is_problem),
@@ -105,7 +112,8 @@ void InstalledTree::Compare(const Member& member, MemberData& data,
   } else if (expected == S_IFLNK) {
     std::vector<char> target(static_cast<std::size_t>(status.st_size) + 2);
     const ssize_t got = ::readlinkat(root_, name, target.data(), target.size());
-    const std::string found = got < 0 ? "" : std::string(target.data(), static_cast<std::size_t>(got));
+    const std::string found =
+        got < 0 ? "" : std::string(target.data(), static_cast<std::size_t>(got));
     if (found != member.symlink)
       why = "a symbolic link to " + found + ", the medium's points to " + member.symlink;
   } else if (expected == S_IFREG) {

@@ -12,8 +12,8 @@ bool HasDotDot(const std::string& path) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t slash = path.find('/', start);
-    if (path.compare(start, slash == std::string::npos ? std::string::npos : slash - start,
-                     "..") == 0)
+    if (path.compare(start, slash == std::string::npos ? std::string::npos : slash - start, "..") ==
+        0)
       return true;
     if (slash == std::string::npos) return false;
     start = slash + 1;
@@ -59,14 +59,21 @@ void MemberSafety::Check(const Member& member) {
     warn("a name with a '..' component");
   switch (member.type) {
     case S_IFCHR:
-    case S_IFBLK: warn("a device node"); break;
-    case S_IFIFO: warn("a FIFO"); break;
-    case S_IFSOCK: warn("a socket"); break;
+    case S_IFBLK:
+      warn("a device node");
+      break;
+    case S_IFIFO:
+      warn("a FIFO");
+      break;
+    case S_IFSOCK:
+      warn("a socket");
+      break;
     case S_IFLNK:
       if (LeavesInstallDirectory(member.name, member.symlink))
         warn("a symbolic link to " + member.symlink + ", which leads out of the install directory");
       break;
-    default: break;
+    default:
+      break;
   }
   if (member.type == 0 && !member.hardlink.empty() &&
       (member.hardlink.front() == '/' || HasDotDot(member.hardlink)))
@@ -75,8 +82,8 @@ void MemberSafety::Check(const Member& member) {
     warn((member.permissions & S_ISUID) != 0 ? "set-user-ID" : "set-group-ID");
   if (member.uid != 0 || member.gid != 0) {
     if (foreign_owners_++ == 0)
-      first_foreign_ = member.name + " (" + std::to_string(member.uid) + ":" +
-                       std::to_string(member.gid) + ")";
+      first_foreign_ =
+          member.name + " (" + std::to_string(member.uid) + ":" + std::to_string(member.gid) + ")";
   }
 }
 

@@ -7,9 +7,9 @@
 #include <map>
 
 #include "medium/line_reader.h"
+#include "medium/member_names.h"
 #include "medium/toc_entry.h"
 #include "medium/toc_format.h"
-#include "medium/member_names.h"
 
 namespace installer::checking {
 
@@ -89,8 +89,7 @@ int ModuleOf(std::string_view line) {
 // The size field as the space estimate reads it: blanks skipped, digits
 // up to the first other character. Empty when it holds no number or the
 // number does not end before the path.
-std::optional<std::uint64_t> SizeOf(std::string_view line, const Place& where,
-                                     Report& report) {
+std::optional<std::uint64_t> SizeOf(std::string_view line, const Place& where, Report& report) {
   std::size_t i = toc::kSizeColumn;
   while (i < line.size() && line[i] == ' ') ++i;
   const std::size_t first = i;
@@ -102,8 +101,8 @@ std::optional<std::uint64_t> SizeOf(std::string_view line, const Place& where,
   }
   if (i > toc::kPathColumn) {
     report.Problem(where.str(), "the size does not end before column 80: the installer reads " +
-                              std::string(line.substr(first, i - first)) +
-                              ", the path's first digits included");
+                                    std::string(line.substr(first, i - first)) +
+                                    ", the path's first digits included");
     return std::nullopt;
   }
   return size;
@@ -132,14 +131,17 @@ void CheckPath(std::string_view line, char flag, const std::vector<std::string>&
   const std::string_view used = text.substr(0, last + 1);
   if (used.find_first_of(" \t") != std::string_view::npos) {
     if (used.front() == ' ' || used.front() == '\t')
-      report.Problem(where.str(), "the path does not start at column 80: verification and removal "
-                            "read an empty path");
+      report.Problem(where.str(),
+                     "the path does not start at column 80: verification and removal "
+                     "read an empty path");
     else if (flag == 'R')
-      report.Problem(where.str(), "a required line with several paths: the installer reads a "
-                            "required package as a single line; give each path its own line");
+      report.Problem(where.str(),
+                     "a required line with several paths: the installer reads a "
+                     "required package as a single line; give each path its own line");
     else
-      report.Problem(where.str(), "the path holds a blank or tab: loading extracts each word, "
-                            "verification and removal take the first alone");
+      report.Problem(where.str(),
+                     "the path holds a blank or tab: loading extracts each word, "
+                     "verification and removal take the first alone");
   }
   for (char c : used) {
     if (static_cast<unsigned char>(c) < 0x20 && c != '\t') {
@@ -161,18 +163,18 @@ void CheckEntryLine(std::string_view line, const Place& where, Report& report,
   const char kind = toc::EntryKind(line);
   if (kind != 'F' && kind != 'D')
     report.Problem(where.str(), "entry kind " + Quoted(std::string(1, kind)) +
-                              " is neither F nor D: verification takes it as a file, "
-                              "removal as a directory");
+                                    " is neither F nor D: verification takes it as a file, "
+                                    "removal as a directory");
   const char flag = toc::PackageFlag(line);
   if (flag != 'O' && flag != 'R' && flag != '*')
     report.Problem(where.str(), "package flag " + Quoted(std::string(1, flag)) +
-                              " is none of O, R and *: the line is never taken when packages "
-                              "are chosen by number");
+                                    " is none of O, R and *: the line is never taken when packages "
+                                    "are chosen by number");
   const std::string_view text = toc::WithoutNewline(line);
   if (text.size() <= toc::kPathColumn) {
     report.Problem(where.str(), text.size() < toc::kVolumeColumn + 2
-                              ? "the line ends before its archive volume (columns 65-66)"
-                              : "the line ends before its path at column 80");
+                                    ? "the line ends before its archive volume (columns 65-66)"
+                                    : "the line ends before its path at column 80");
     return;
   }
   entry.kind = kind;
@@ -203,7 +205,7 @@ void CheckModule(int module, const std::vector<const Piece*>& lines, const std::
     const Place place{name, lines[i]->line};
     if (toc::IsModuleHeader(line)) {
       report.Problem(place.str(), "a second module header for module " + number +
-                                ": the installer shows the first one's title only");
+                                      ": the installer shows the first one's title only");
       continue;
     }
     char flag = toc::PackageFlag(line);
@@ -211,27 +213,36 @@ void CheckModule(int module, const std::vector<const Piece*>& lines, const std::
     // above as that line's continuation.
     if (FlagAndTitle(line) == FlagAndTitle(reference) && line.size() > 5 && line[5] != '\n') {
       if (flag == 'R')
-        report.Problem(place.str(), "a required line with the title of the required line above: "
-                              "the installer reads it as a continuation line, which removal "
-                              "deletes; give it a title of its own");
+        report.Problem(place.str(),
+                       "a required line with the title of the required line above: "
+                       "the installer reads it as a continuation line, which removal "
+                       "deletes; give it a title of its own");
       flag = '*';
     } else {
       reference = line;
     }
     switch (flag) {
-      case 'O': above = Above::kOptional; break;
-      case 'R': above = Above::kRequired; break;
+      case 'O':
+        above = Above::kOptional;
+        break;
+      case 'R':
+        above = Above::kRequired;
+        break;
       case '*':
         if (toc::PackageFlag(line) != '*') break;
         if (above == Above::kNothing)
-          report.Problem(place.str(), "a continuation line with no optional package line above it "
-                                "in module " + number +
-                                    ": it is never listed and is taken with the required lines");
+          report.Problem(place.str(),
+                         "a continuation line with no optional package line above it "
+                         "in module " +
+                             number + ": it is never listed and is taken with the required lines");
         else if (above == Above::kRequired)
-          report.Problem(place.str(), "a continuation line below a required line: taken as "
-                                "required, yet removal deletes it");
+          report.Problem(place.str(),
+                         "a continuation line below a required line: taken as "
+                         "required, yet removal deletes it");
         break;
-      default: above = Above::kOther; break;
+      default:
+        above = Above::kOther;
+        break;
     }
   }
 }
@@ -259,16 +270,17 @@ std::optional<std::vector<CheckedEntry>> CheckTableOfContents(const std::string&
     const int module = ModuleOf(line);
     if (module == 0) {
       report.Problem(where.str(), toc::WithoutNewline(line).empty()
-                                ? "an empty line: it belongs to no module"
-                                : "columns 0-1 hold no module number from 01 to 99: the line "
-                                  "belongs to no module the installer asks about");
+                                      ? "an empty line: it belongs to no module"
+                                      : "columns 0-1 hold no module number from 01 to 99: the line "
+                                        "belongs to no module the installer asks about");
       continue;
     }
     modules[module].push_back(&pieces[i]);
     if (line.size() > 2 && IsDigit(line[2])) {
-      report.Problem(where.str(), "a module number of three digits: at most 99 modules; the "
-                            "installer reads it as module " +
-                                std::string(line.substr(0, 2)));
+      report.Problem(where.str(),
+                     "a module number of three digits: at most 99 modules; the "
+                     "installer reads it as module " +
+                         std::string(line.substr(0, 2)));
       continue;
     }
     if (toc::IsModuleHeader(line)) continue;

@@ -13,9 +13,9 @@ namespace installer::checking {
 
 // An entry line that names something to extract.
 struct CheckedEntry {
-  std::size_t line = 0;  // line number in the file (1-based)
-  char kind = 0;         // column 3: 'F', 'D' or another character
-  std::string volume;    // columns 65-66
+  std::size_t line = 0;               // line number in the file (1-based)
+  char kind = 0;                      // column 3: 'F', 'D' or another character
+  std::string volume;                 // columns 65-66
   std::optional<std::uint64_t> size;  // the size field, when it reads cleanly
   // The member names loading hands to the extractor, trailing '/' removed.
   std::vector<std::string> members;

@@ -22,11 +22,16 @@ struct Named {
 
 const char* TypeName(mode_t type) {
   switch (type) {
-    case S_IFREG: return "a regular file";
-    case S_IFDIR: return "a directory";
-    case S_IFLNK: return "a symbolic link";
-    case 0: return "a hard link";
-    default: return "a special file";
+    case S_IFREG:
+      return "a regular file";
+    case S_IFDIR:
+      return "a directory";
+    case S_IFLNK:
+      return "a symbolic link";
+    case 0:
+      return "a hard link";
+    default:
+      return "a special file";
   }
 }
 
@@ -43,9 +48,8 @@ void CompareEntry(const CheckedEntry& entry, const Member& member, std::int64_t 
   } else if (entry.kind == 'F' && entry.size && entry.members.size() == 1 &&
              (member.type == S_IFREG || member.type == 0) &&
              *entry.size != static_cast<std::uint64_t>(size)) {
-    report.Problem(where, member.name + " has " + std::to_string(size) + " bytes in " +
-                              archive + ", the table of contents says " +
-                              std::to_string(*entry.size));
+    report.Problem(where, member.name + " has " + std::to_string(size) + " bytes in " + archive +
+                              ", the table of contents says " + std::to_string(*entry.size));
   }
 }
 
@@ -89,8 +93,8 @@ std::optional<std::string> CheckVolume(const VolumeCheck& check, Report& report)
                          "no entry names it: loading never extracts it");
           return;
         }
-        if (exact && !by->found) CompareEntry(*by->entry, member, size, check.toc_name,
-                                              check.archive, report);
+        if (exact && !by->found)
+          CompareEntry(*by->entry, member, size, check.toc_name, check.archive, report);
         // A directory that only members below it stand for is still there.
         by->found = true;
         if (exact) by->size = size;

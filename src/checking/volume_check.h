@@ -14,12 +14,12 @@
 namespace installer::checking {
 
 struct VolumeCheck {
-  std::string archive;                        // the archive's path
-  std::vector<const CheckedEntry*> entries;   // the entries of its volume
-  std::string toc_name;                       // for "FILE:LINE"
-  bool compressed_medium = false;  // the installer reads it through gunzip
-  bool checksum = false;           // compute the archive's checksum
-  InstalledTree* installed = nullptr;  // compare the installed tree too
+  std::string archive;                       // the archive's path
+  std::vector<const CheckedEntry*> entries;  // the entries of its volume
+  std::string toc_name;                      // for "FILE:LINE"
+  bool compressed_medium = false;            // the installer reads it through gunzip
+  bool checksum = false;                     // compute the archive's checksum
+  InstalledTree* installed = nullptr;        // compare the installed tree too
 };
 
 // Reads the archive once and reports. Returns its checksum when asked for

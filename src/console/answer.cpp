@@ -8,8 +8,7 @@ namespace installer {
 namespace {
 std::string Lowered(std::string_view text) {
   std::string copy(text.substr(0, kAnswerMax));
-  for (char& c : copy)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : copy) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return copy;
 }
 
@@ -34,13 +33,9 @@ int IsNumber(std::string_view text) {
   return 1;
 }
 
-int Quit(std::string_view answer) {
-  return OneOf(answer, {"q", "qu", "qui", "quit"}) ? 1 : 0;
-}
+int Quit(std::string_view answer) { return OneOf(answer, {"q", "qu", "qui", "quit"}) ? 1 : 0; }
 
-bool IsYesWord(std::string_view answer) {
-  return OneOf(answer, {"y", "ye", "yes"});
-}
+bool IsYesWord(std::string_view answer) { return OneOf(answer, {"y", "ye", "yes"}); }
 
 bool IsNoWord(std::string_view answer) { return OneOf(answer, {"n", "no"}); }
 

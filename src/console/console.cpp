@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "console/exit.h"
 #include "console/answer.h"
+#include "console/exit.h"
 
 namespace installer {
 
@@ -35,7 +35,6 @@ bool AskMore(Console& console, bool newline_before) {
   std::optional<std::string> answer = ReadAnswer(console);
   return answer && (answer->empty() || IsYesWord(*answer));
 }
-
 
 void Console::CheckOutput() {
   if (output_failed_ || out_.good()) return;

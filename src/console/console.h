@@ -19,8 +19,7 @@ namespace installer {
 
 class Console {
  public:
-  Console(std::istream& in, std::ostream& out, std::ostream& err,
-          Catalogue& catalogue)
+  Console(std::istream& in, std::ostream& out, std::ostream& err, Catalogue& catalogue)
       : in_(in), out_(out), err_(err), catalogue_(catalogue) {}
 
   // Prints every line of message `id`, each followed by a newline. A page

@@ -1,7 +1,7 @@
 #include "console/question.h"
 
-#include "console/exit.h"
 #include "console/console.h"
+#include "console/exit.h"
 
 namespace installer {
 

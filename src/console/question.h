@@ -12,8 +12,8 @@ namespace installer {
 class Console;
 
 struct Question {
-  MessageId prompt;         // printed with hprintf
-  std::string marker;       // printed right after the prompt, e.g. " [yes] "
+  MessageId prompt;    // printed with hprintf
+  std::string marker;  // printed right after the prompt, e.g. " [yes] "
   bool newline_before = false;
 };
 

@@ -11,21 +11,20 @@
 #include <cerrno>
 
 #include "console/answer.h"
-#include "console/file_failure.h"
-#include "system/file_access.h"
 #include "console/console.h"
+#include "console/file_failure.h"
 #include "messages/locale_table.h"
 #include "messages/translation_file.h"
+#include "system/file_access.h"
 
 namespace installer {
 
 namespace {
 
-
 // The endings of a translation file, in the order they are tried; from the
 // fourth on the language code is written in upper case.
-constexpr std::array<std::string_view, 6> kNlsEndings = {
-    ".nls", ".nls;1", ".nls-1", ".NLS", ".NLS;1", ".NLS-1"};
+constexpr std::array<std::string_view, 6> kNlsEndings = {".nls", ".nls;1", ".nls-1",
+                                                         ".NLS", ".NLS;1", ".NLS-1"};
 constexpr std::size_t kFirstUpperCaseEnding = 3;
 
 // Where a first attempt looks after the given directory and ".": the usual
@@ -85,13 +84,12 @@ bool IsCLocale(const std::string& locale_name) {
 
 }  // namespace
 
-void LoadMessages(Console& console, std::string& language_code,
-                  const std::string& directory, const std::string& locale_name) {
+void LoadMessages(Console& console, std::string& language_code, const std::string& directory,
+                  const std::string& locale_name) {
   Catalogue& catalogue = console.catalogue();
   const bool first_call = catalogue.MessagesLoaded() == -1;
 
-  if (std::optional<std::string> code = LocaleLanguageCode(locale_name))
-    language_code = *code;
+  if (std::optional<std::string> code = LocaleLanguageCode(locale_name)) language_code = *code;
 
   // Case-sensitive on purpose: "EN" is not English here and is looked up.
   // The C locale under its other spellings ("C.UTF-8", "POSIX") is English

@@ -13,8 +13,8 @@ class Console;
 // `directory` (and, on the first call, in the fixed places), and asks the
 // user to confirm that the text is legible. Afterwards MessagesLoaded is 0
 // (English) or 1 (translation in effect).
-void LoadMessages(Console& console, std::string& language_code,
-                  const std::string& directory, const std::string& locale_name);
+void LoadMessages(Console& console, std::string& language_code, const std::string& directory,
+                  const std::string& locale_name);
 
 // Releases the translated texts; nothing happens while English is active.
 void UnloadMessages(Console& console);

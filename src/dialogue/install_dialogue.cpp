@@ -23,21 +23,50 @@ void RunInstallDialogue(Session& session) {
   //   dispatch             -> the end of the run
   for (;;) {
     switch (state) {
-      case State::kStart: state = dialogue.Start(); break;
-      case State::kMountPoint: state = dialogue.MountPoint(); break;
-      case State::kInstallDirectory: state = dialogue.InstallDirectory(); break;
-      case State::kCreate: state = dialogue.Create(); break;
-      case State::kCheckInstallDirectory: state = dialogue.CheckInstallDirectory(); break;
-      case State::kModuleLoop: state = dialogue.ModuleLoop(); break;
-      case State::kSummary: state = dialogue.Summary(); break;
-      case State::kConfirmation: state = dialogue.Confirmation(true); break;
-      case State::kConfirmationAgain: state = dialogue.Confirmation(false); break;
-      case State::kSpaceCheck: state = dialogue.SpaceCheck(); break;
-      case State::kLoadAnyway: state = dialogue.LoadAnyway(); break;
-      case State::kRestart: state = dialogue.Restart(); break;
-      case State::kListing: state = dialogue.Listing(true); break;
-      case State::kListingAgain: state = dialogue.Listing(false); break;
-      case State::kDispatch: dialogue.Dispatch();
+      case State::kStart:
+        state = dialogue.Start();
+        break;
+      case State::kMountPoint:
+        state = dialogue.MountPoint();
+        break;
+      case State::kInstallDirectory:
+        state = dialogue.InstallDirectory();
+        break;
+      case State::kCreate:
+        state = dialogue.Create();
+        break;
+      case State::kCheckInstallDirectory:
+        state = dialogue.CheckInstallDirectory();
+        break;
+      case State::kModuleLoop:
+        state = dialogue.ModuleLoop();
+        break;
+      case State::kSummary:
+        state = dialogue.Summary();
+        break;
+      case State::kConfirmation:
+        state = dialogue.Confirmation(true);
+        break;
+      case State::kConfirmationAgain:
+        state = dialogue.Confirmation(false);
+        break;
+      case State::kSpaceCheck:
+        state = dialogue.SpaceCheck();
+        break;
+      case State::kLoadAnyway:
+        state = dialogue.LoadAnyway();
+        break;
+      case State::kRestart:
+        state = dialogue.Restart();
+        break;
+      case State::kListing:
+        state = dialogue.Listing(true);
+        break;
+      case State::kListingAgain:
+        state = dialogue.Listing(false);
+        break;
+      case State::kDispatch:
+        dialogue.Dispatch();
     }
   }
 }

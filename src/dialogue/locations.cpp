@@ -6,20 +6,19 @@
 
 #include <clocale>
 
-#include "dialogue/dialogue.h"
-#include "console/file_failure.h"
-#include "console/exit.h"
-#include "selection/discovery.h"
-#include "medium/medium_names.h"
 #include "console/console.h"
+#include "console/exit.h"
+#include "console/file_failure.h"
 #include "console/translation.h"
+#include "dialogue/dialogue.h"
+#include "medium/medium_names.h"
+#include "selection/discovery.h"
 #include "system/system_query.h"
 
 namespace installer {
 
 namespace {
 constexpr const char* kDefaultMountPoint = "/mnt/cdrom";
-
 
 }  // namespace
 
@@ -81,9 +80,8 @@ State Dialogue::MountPoint() {
     name_variant_index_ = found;
     toc_path_ = std::string(kTocNames[found]);
   } else {
-    const DiscoveryResult scan =
-        ScanCD(console, s_.mode, kTocNames, Resolve(s_.start_directory, distribution_),
-               discovery_memory_);
+    const DiscoveryResult scan = ScanCD(
+        console, s_.mode, kTocNames, Resolve(s_.start_directory, distribution_), discovery_memory_);
     name_variant_index_ = scan.name_variant_index;
     if (scan.outcome == DiscoveryOutcome::kSteppedBack) return State::kMountPoint;
     if (scan.outcome != DiscoveryOutcome::kChosen) {
@@ -106,9 +104,7 @@ State Dialogue::MountPoint() {
 
 void Dialogue::SettleDistribution() {
   distribution_ = s_.system.CurrentDirectory().value_or(distribution_);
-  if (s_.console.catalogue().MessagesLoaded() != 0 ||
-      strcmpe(s_.language_code, "en") == 0)
-    return;
+  if (s_.console.catalogue().MessagesLoaded() != 0 || strcmpe(s_.language_code, "en") == 0) return;
   LoadMessages(s_.console, s_.language_code, distribution_, s_.locale_name);
   if (s_.console.catalogue().MessagesLoaded() == 0) s_.locale_name = "C";
   std::setlocale(LC_ALL, s_.locale_name.c_str());

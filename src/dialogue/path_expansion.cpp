@@ -1,6 +1,5 @@
 #include "dialogue/path_expansion.h"
 
-
 #include <cerrno>
 #include <string_view>
 #include <vector>
@@ -12,21 +11,21 @@ namespace installer {
 namespace {
 
 enum class PathClass {
-  kDotSlash,              // "./..."
-  kRelativeWithDirectory, // "a/b": a '/', and no leading '.', '~' or '/'
-  kParent,                // "../..."
-  kHome,                  // "~/..."
-  kUserHome,              // "~", "~name", "~name/..."
-  kDotDot,                // "..", "...", "..x/y"
-  kDot,                   // "."
-  kOther,                 // absolute paths, bare names, other dot names
+  kDotSlash,               // "./..."
+  kRelativeWithDirectory,  // "a/b": a '/', and no leading '.', '~' or '/'
+  kParent,                 // "../..."
+  kHome,                   // "~/..."
+  kUserHome,               // "~", "~name", "~name/..."
+  kDotDot,                 // "..", "...", "..x/y"
+  kDot,                    // "."
+  kOther,                  // absolute paths, bare names, other dot names
 };
 
 // The tests are made in this order; the first that holds decides.
 PathClass ClassOf(std::string_view path) {
   if (path.starts_with("./")) return PathClass::kDotSlash;
-  if (path.find('/') != std::string_view::npos && path[0] != '.' &&
-      path[0] != '~' && path[0] != '/')
+  if (path.find('/') != std::string_view::npos && path[0] != '.' && path[0] != '~' &&
+      path[0] != '/')
     return PathClass::kRelativeWithDirectory;
   if (path.starts_with("../")) return PathClass::kParent;
   if (path.starts_with("~/")) return PathClass::kHome;
@@ -49,9 +48,7 @@ std::string Join(const std::string& directory, std::string_view tail) {
 }
 
 // What a directory reduced to nothing stands for: the root.
-std::string RootIfEmpty(std::string directory) {
-  return directory.empty() ? "/" : directory;
-}
+std::string RootIfEmpty(std::string directory) { return directory.empty() ? "/" : directory; }
 
 // The tail of the path from its first '/' on; empty when it holds none.
 std::string_view TailFromFirstSlash(std::string_view path) {
@@ -114,10 +111,8 @@ std::string UserHome(const std::string& path, const std::optional<std::string>& 
 
 }  // namespace
 
-std::string part3full(const std::string& path,
-                      const std::optional<std::string>& plxpwd,
-                      const std::optional<std::string>& home,
-                      SystemQuery& system) {
+std::string part3full(const std::string& path, const std::optional<std::string>& plxpwd,
+                      const std::optional<std::string>& home, SystemQuery& system) {
   const PathClass path_class = ClassOf(path);
   switch (path_class) {
     case PathClass::kOther:
@@ -131,8 +126,7 @@ std::string part3full(const std::string& path,
   }
 
   // PLXPWD, when present even empty, stands for the current directory.
-  const std::optional<std::string> working_directory =
-      plxpwd ? plxpwd : system.CurrentDirectory();
+  const std::optional<std::string> working_directory = plxpwd ? plxpwd : system.CurrentDirectory();
   if (!working_directory) return path;
   const std::string& wd = *working_directory;
   switch (path_class) {

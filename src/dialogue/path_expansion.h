@@ -13,9 +13,7 @@ class SystemQuery;
 // directory, against `plxpwd` when given (even empty), else the current
 // directory as `system` tells it. Forms it does not recognise come back unchanged, and so do
 // "~" forms whose home is unknown. Climbing with "../" stops at the root.
-std::string part3full(const std::string& path,
-                      const std::optional<std::string>& plxpwd,
-                      const std::optional<std::string>& home,
-                      SystemQuery& system);
+std::string part3full(const std::string& path, const std::optional<std::string>& plxpwd,
+                      const std::optional<std::string>& home, SystemQuery& system);
 
 }  // namespace installer

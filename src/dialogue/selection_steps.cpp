@@ -7,21 +7,21 @@
 
 #include <cstdio>
 
-#include "dialogue/dialogue.h"
-#include "console/file_failure.h"
+#include "console/console.h"
 #include "console/exit.h"
-#include "system/file_access.h"
+#include "console/file_failure.h"
+#include "dialogue/dialogue.h"
 #include "medium/line_reader.h"
 #include "medium/module_headers.h"
-#include "selection/package_selection.h"
 #include "medium/toc_entry.h"
-#include "system/working_files.h"
-#include "console/console.h"
 #include "operations/loading.h"
 #include "operations/removal.h"
 #include "operations/space_estimate.h"
 #include "operations/verification.h"
+#include "selection/package_selection.h"
+#include "system/file_access.h"
 #include "system/system_query.h"
+#include "system/working_files.h"
 
 namespace installer {
 
@@ -45,8 +45,7 @@ State Dialogue::ModuleLoop() {
   PrintHeader(s_.console, toc_path_);
   int module = 1;
   while (module <= kLastModule) {
-    const int count =
-        SelectModule(s_.console, module_indexes_, toc_path_, files.MOD(), module);
+    const int count = SelectModule(s_.console, module_indexes_, toc_path_, files.MOD(), module);
     if (count == 0) break;
     if (InstallModule(s_.console, files, s_.mode, count) == 0) {
       AppendFile(s_.console, files.MOD(), files.PAK());
@@ -105,8 +104,7 @@ State Dialogue::Summary() {
     if (!page()) return State::kConfirmation;
     // A package whose text names its module is not listed again under it;
     // a module shown by its number alone hides nothing.
-    if (!heading.found ||
-        toc::TextFrom7(entry).find(heading.title) == std::string_view::npos) {
+    if (!heading.found || toc::TextFrom7(entry).find(heading.title) == std::string_view::npos) {
       console << '\t' << toc::WithoutNewline(toc::Title(entry)) << '\n';
       ++lines;
     }
@@ -136,8 +134,7 @@ State Dialogue::SpaceCheck() {
   console << '\n';
   PrintMegabytes(console, MessageId::kTotalSize, static_cast<double>(needed));
   PrintMegabytes(console, MessageId::kAvailableSpace, static_cast<double>(available));
-  if (needed <= 0 || available >= static_cast<std::uint64_t>(needed))
-    return State::kListing;
+  if (needed <= 0 || available >= static_cast<std::uint64_t>(needed)) return State::kListing;
   console << '\n';
   console.nprintf(MessageId::kInsufficientSpace);
   return State::kLoadAnyway;

@@ -6,16 +6,16 @@
 #include <cstdio>
 #include <memory>
 
+#include "console/console.h"
 #include "console/exit.h"
+#include "console/translation.h"
 #include "dialogue/install_dialogue.h"
 #include "dialogue/path_expansion.h"
-#include "system/file_access.h"
-#include "system/working_files.h"
-#include "console/console.h"
-#include "console/translation.h"
 #include "operations/name_list_file.h"
+#include "system/file_access.h"
 #include "system/signals.h"
 #include "system/system_query.h"
+#include "system/working_files.h"
 
 namespace installer {
 
@@ -27,16 +27,16 @@ void SettleLanguage(Session& session) {
   if (lang && !lang->empty()) {
     session.locale_name = *lang;
     session.language_code = lang->substr(0, 2);
-    LoadMessages(session.console, session.language_code,
-                 session.program_directory, session.locale_name);
+    LoadMessages(session.console, session.language_code, session.program_directory,
+                 session.locale_name);
     std::setlocale(LC_ALL, session.console.catalogue().MessagesLoaded() == 0
                                ? "C"
                                : session.locale_name.c_str());
   } else {
     session.locale_name = "C";
     session.language_code = "en";
-    LoadMessages(session.console, session.language_code,
-                 session.program_directory, session.locale_name);
+    LoadMessages(session.console, session.language_code, session.program_directory,
+                 session.locale_name);
     std::setlocale(LC_ALL, "C");
   }
   std::setlocale(LC_NUMERIC, "C");
@@ -101,8 +101,8 @@ std::string ProgramDirectory(const std::string& command_path) {
   return command_path.substr(0, slash);
 }
 
-int Run(const std::vector<std::string>& arguments, const Environment& environment,
-        Console& console, CommandRunner& runner, SystemQuery& system) {
+int Run(const std::vector<std::string>& arguments, const Environment& environment, Console& console,
+        CommandRunner& runner, SystemQuery& system) {
   Session session{console, runner, system, environment};
   try {
     return RunChecked(arguments, session);
@@ -118,8 +118,7 @@ int RunChecked(const std::vector<std::string>& arguments, Session& session) {
   Console& console = session.console;
   const Environment& environment = session.environment;
   SystemQuery& system = session.system;
-  session.program_directory =
-      ProgramDirectory(arguments.empty() ? std::string() : arguments[0]);
+  session.program_directory = ProgramDirectory(arguments.empty() ? std::string() : arguments[0]);
   SettleLanguage(session);
 
   if (arguments.size() < 2) {

@@ -14,14 +14,13 @@ class Console;
 class CommandRunner;
 class SystemQuery;
 
-inline constexpr const char* kUsageLine =
-    "Usage: install <-help | -load | -remove | -verify>";
+inline constexpr const char* kUsageLine = "Usage: install <-help | -load | -remove | -verify>";
 
 // The command's own path up to, not including, its last '/'; "." when it
 // holds no '/'; empty when the only '/' is the first character.
 std::string ProgramDirectory(const std::string& command_path);
 
-int Run(const std::vector<std::string>& arguments, const Environment& environment,
-        Console& console, CommandRunner& runner, SystemQuery& system);
+int Run(const std::vector<std::string>& arguments, const Environment& environment, Console& console,
+        CommandRunner& runner, SystemQuery& system);
 
 }  // namespace installer

@@ -15,8 +15,7 @@ ArchiveNaming DetectArchiveNaming(const std::string& distribution_directory,
   for (const bool versioned : {false, true}) {
     if (versioned && version.empty()) break;
     for (std::size_t i = 0; i < kCompressedProbes.size(); ++i) {
-      const std::string probe = distribution_directory + "/" +
-                                std::string(kCompressedProbes[i]) +
+      const std::string probe = distribution_directory + "/" + std::string(kCompressedProbes[i]) +
                                 std::string(versioned ? version : "");
       // Never opens a FIFO or a device, which could block.
       if (const int fd = OpenForReading(probe); fd >= 0) {

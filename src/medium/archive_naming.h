@@ -26,7 +26,6 @@ struct ArchiveNaming {
 ArchiveNaming DetectArchiveNaming(const std::string& distribution_directory,
                                   int name_variant_index);
 
-
 // The name, in the distribution directory, of the archive of `volume`
 // under `naming`: the file an extraction command reads (02.tar;1 where
 // the command writes 02.tar\;1; 02tar.z on a compressed medium).

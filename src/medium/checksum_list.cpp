@@ -39,10 +39,17 @@ bool Unescape(std::string_view text, std::string& name) {
     }
     if (++i == text.size()) return false;
     switch (text[i]) {
-      case '\\': name += '\\'; break;
-      case 'n': name += '\n'; break;
-      case 'r': name += '\r'; break;
-      default: return false;
+      case '\\':
+        name += '\\';
+        break;
+      case 'n':
+        name += '\n';
+        break;
+      case 'r':
+        name += '\r';
+        break;
+      default:
+        return false;
     }
   }
   return true;
@@ -121,10 +128,17 @@ std::string FormatChecksumLine(std::string_view checksum, std::string_view name)
       continue;
     }
     switch (c) {
-      case '\\': line += "\\\\"; break;
-      case '\n': line += "\\n"; break;
-      case '\r': line += "\\r"; break;
-      default: line += c;
+      case '\\':
+        line += "\\\\";
+        break;
+      case '\n':
+        line += "\\n";
+        break;
+      case '\r':
+        line += "\\r";
+        break;
+      default:
+        line += c;
     }
   }
   line += '\n';

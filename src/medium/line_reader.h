@@ -13,7 +13,6 @@
 
 namespace installer {
 
-
 class LineReader {
  public:
   // Opens `path` for reading; check is_open(). A read error ends the lines

@@ -50,8 +50,9 @@ bool LineScanner::Next(std::string_view& raw, std::int64_t& offset) {
     const std::size_t window = std::min(available, kLineMax);
     const void* newline = std::memchr(buffer_.get() + begin_, '\n', window);
     if (newline != nullptr) {
-      length = static_cast<std::size_t>(static_cast<const char*>(newline) -
-                                        (buffer_.get() + begin_)) + 1;
+      length =
+          static_cast<std::size_t>(static_cast<const char*>(newline) - (buffer_.get() + begin_)) +
+          1;
       break;
     }
     if (available >= kLineMax) {

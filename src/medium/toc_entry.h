@@ -26,8 +26,7 @@ inline std::string_view From(std::string_view line, std::size_t column) {
   return column < line.size() ? line.substr(column) : std::string_view();
 }
 // Up to `width` characters from `column`, fewer when the line ends sooner.
-inline std::string_view Span(std::string_view line, std::size_t column,
-                             std::size_t width) {
+inline std::string_view Span(std::string_view line, std::size_t column, std::size_t width) {
   return From(line, column).substr(0, width);
 }
 // Removes one trailing newline, if present.

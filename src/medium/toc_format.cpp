@@ -37,8 +37,7 @@ std::string FormatModuleHeader(int module, bool default_all, std::string_view ti
 }
 
 std::string FormatEntryLine(int module, char kind, char flag, std::string_view title,
-                            std::string_view volume, std::uint64_t size,
-                            std::string_view path) {
+                            std::string_view volume, std::uint64_t size, std::string_view path) {
   std::string line(kPathColumn, ' ');
   Place(line, 0, ModuleNumberText(module));
   line[3] = kind;

@@ -41,8 +41,7 @@ std::string FormatModuleHeader(int module, bool default_all, std::string_view ti
 // Preconditions: title at most kTitleWidth, volume exactly two characters,
 // size at most kMaxSize, path at most kMaxPathLength.
 std::string FormatEntryLine(int module, char kind, char flag, std::string_view title,
-                            std::string_view volume, std::uint64_t size,
-                            std::string_view path);
+                            std::string_view volume, std::uint64_t size, std::string_view path);
 
 }  // namespace toc
 

@@ -25,8 +25,8 @@ void Catalogue::Unload() {
   }
 }
 
-void Catalogue::ForEachLine(
-    MessageId message, const std::function<bool(std::string_view)>& line) const {
+void Catalogue::ForEachLine(MessageId message,
+                            const std::function<bool(std::string_view)>& line) const {
   const std::int32_t id = Number(message);
   auto walk = [&](const auto& table) {
     for (int i = 0; i < numrec_ && i < static_cast<int>(table.size()); ++i) {

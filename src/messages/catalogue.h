@@ -36,8 +36,7 @@ class Catalogue {
   // Calls `line` for each line of message `id` in the active table. The walk
   // stops at the first record with a greater id (signed comparison); a
   // record after it is never found. `line` returns false to stop early.
-  void ForEachLine(MessageId id,
-                   const std::function<bool(std::string_view)>& line) const;
+  void ForEachLine(MessageId id, const std::function<bool(std::string_view)>& line) const;
 
  private:
   int messages_loaded_ = -1;

@@ -47,8 +47,7 @@ bool Matches(const LocaleRow& row, std::string_view name) {
 
 std::optional<std::string> LocaleLanguageCode(std::string_view locale_name) {
   std::string lowered(locale_name);
-  for (char& c : lowered)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (const LocaleRow& row : kLocaleTable)
     if (Matches(row, row.exact_case ? locale_name : std::string_view(lowered)))
       return std::string(row.code);

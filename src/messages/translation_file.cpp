@@ -1,11 +1,11 @@
 #include "messages/translation_file.h"
 
+#include <stdio.h>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
 #include <new>
-#include <stdio.h>
 
 namespace installer {
 
@@ -66,9 +66,8 @@ TranslationRead ReadTranslationFile(std::FILE* file) {
         read.outcome = TranslationRead::Outcome::kFormatError;
         break;
       }
-      read.records.push_back(
-          MessageRecord{ParseMessageId(line.substr(0, comma)),
-                        std::string(line.substr(comma + 1))});
+      read.records.push_back(MessageRecord{ParseMessageId(line.substr(0, comma)),
+                                           std::string(line.substr(comma + 1))});
     }
   } catch (const std::bad_alloc&) {
     read.outcome = TranslationRead::Outcome::kNoMemory;

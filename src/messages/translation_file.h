@@ -25,8 +25,8 @@ struct TranslationRead {
   };
   Outcome outcome = Outcome::kComplete;
   std::vector<MessageRecord> records;  // in file order, never sorted
-  int line = 0;  // number of the faulty line, counted from 1 over every line
-  int error = 0;  // errno of a read error
+  int line = 0;                        // number of the faulty line, counted from 1 over every line
+  int error = 0;                       // errno of a read error
 };
 
 // Reads an opened translation file to its end. Every line, however long,

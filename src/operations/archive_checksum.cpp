@@ -7,8 +7,8 @@
 #include "console/console.h"
 #include "medium/archive_naming.h"
 #include "operations/held_signal.h"
-#include "system/shell_quote.h"
 #include "system/command_runner.h"
+#include "system/shell_quote.h"
 
 namespace installer {
 
@@ -20,8 +20,8 @@ constexpr int kMismatch = 1;
 std::string ChecksumCommand(const std::string& archive_word, const std::string& checksum) {
   // sha256sum names standard input "-"; the interpreter opens the archive,
   // so no name passes through sha256sum's own escaping.
-  return "sum=$(sha256sum < " + archive_word + ") || exit 2; [ \"$sum\" = " +
-         ShellQuote(checksum + "  -") + " ]";
+  return "sum=$(sha256sum < " + archive_word +
+         ") || exit 2; [ \"$sum\" = " + ShellQuote(checksum + "  -") + " ]";
 }
 
 ArchiveChecksums::ArchiveChecksums(Console& console, CommandRunner& runner,
@@ -38,14 +38,14 @@ bool ArchiveChecksums::ListUsable() {
   if (!list_) {
     list_ = LoadChecksumList(list_path_);
     if (list_->status == LoadedChecksumList::Status::kUnreadable)
-      console_.err() << list_path_ << ": cannot read the medium's checksum list: "
-                     << std::strerror(list_->error) << '\n';
+      console_.err() << list_path_
+                     << ": cannot read the medium's checksum list: " << std::strerror(list_->error)
+                     << '\n';
     for (std::size_t line : list_->malformed_lines)
       console_.err() << list_path_ << ':' << line
                      << ": not a checksum line in the format of sha256sum\n";
   }
-  return list_->status != LoadedChecksumList::Status::kUnreadable &&
-         list_->malformed_lines.empty();
+  return list_->status != LoadedChecksumList::Status::kUnreadable && list_->malformed_lines.empty();
 }
 
 bool ArchiveChecksums::Check(const std::string& volume) {
@@ -75,8 +75,8 @@ bool ArchiveChecksums::Check(const std::string& volume) {
     return true;
   }
   if (status > 0 && WIFEXITED(status) && WEXITSTATUS(status) == kMismatch)
-    console_.err() << archive << ": checksum does not match the medium's list " << list_path_
-                   << ':' << lookup.line << '\n';
+    console_.err() << archive << ": checksum does not match the medium's list " << list_path_ << ':'
+                   << lookup.line << '\n';
   else
     console_.err() << archive << ": checksum could not be computed with sha256sum\n";
   return false;

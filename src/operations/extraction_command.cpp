@@ -15,8 +15,7 @@ struct CommandFrame {
   std::string tail;
 };
 
-CommandFrame FrameFor(const ArchiveNaming& naming, const std::string& archive,
-                      bool list) {
+CommandFrame FrameFor(const ArchiveNaming& naming, const std::string& archive, bool list) {
   const std::string option = list ? "xvf" : "xf";
   if (naming.probe_index < 0) return {"/bin/tar " + option + " " + archive, ""};
   // The interpreter reports only the status of a pipeline's last program,
@@ -25,15 +24,14 @@ CommandFrame FrameFor(const ArchiveNaming& naming, const std::string& archive,
   // tar's listing reaches the terminal through descriptor 4. The run
   // succeeds only when both programs did; a corrupt or truncated archive
   // thus fails it even when tar took what it was given.
-  return {"exec 4>&1; s=$( { { gunzip -c < " + archive + "; echo $? >&3; } | /bin/tar " +
-              option + " -",
-          " >&4; } 3>&1 ) && [ \"$s\" = 0 ]"};
+  return {
+      "exec 4>&1; s=$( { { gunzip -c < " + archive + "; echo $? >&3; } | /bin/tar " + option + " -",
+      " >&4; } 3>&1 ) && [ \"$s\" = 0 ]"};
 }
 
 }  // namespace
 
-std::string ArchiveWord(const ArchiveNaming& naming,
-                        const std::string& distribution_directory,
+std::string ArchiveWord(const ArchiveNaming& naming, const std::string& distribution_directory,
                         const std::string& volume) {
   // A compressed archive is named by the volume and the probe name's ending
   // (the probe name without its "02"), and the version ending when the
@@ -51,8 +49,8 @@ std::string ArchiveWord(const ArchiveNaming& naming,
 std::optional<std::string> ExtractionCommand(const ArchiveNaming& naming,
                                              const std::string& distribution_directory,
                                              const std::string& volume,
-                                             const std::vector<std::string>& members,
-                                             bool list, std::size_t limit) {
+                                             const std::vector<std::string>& members, bool list,
+                                             std::size_t limit) {
   const CommandFrame frame =
       FrameFor(naming, ArchiveWord(naming, distribution_directory, volume), list);
   std::string command = frame.head + " --no-unquote --";
@@ -66,14 +64,12 @@ std::optional<std::string> ExtractionCommand(const ArchiveNaming& naming,
   return command;
 }
 
-std::string NameListCommand(const ArchiveNaming& naming,
-                            const std::string& distribution_directory,
-                            const std::string& volume, const std::string& name_list,
-                            bool list) {
+std::string NameListCommand(const ArchiveNaming& naming, const std::string& distribution_directory,
+                            const std::string& volume, const std::string& name_list, bool list) {
   const CommandFrame frame =
       FrameFor(naming, ArchiveWord(naming, distribution_directory, volume), list);
-  return frame.head + " --null --verbatim-files-from --no-unquote -T " +
-         ShellQuote(name_list) + frame.tail;
+  return frame.head + " --null --verbatim-files-from --no-unquote -T " + ShellQuote(name_list) +
+         frame.tail;
 }
 
 }  // namespace installer

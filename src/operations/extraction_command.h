@@ -13,8 +13,7 @@ namespace installer {
 
 // The archive path of `volume` as one interpreter word: the quoted
 // directory, "/", the quoted volume and the fixed ending, run together.
-std::string ArchiveWord(const ArchiveNaming& naming,
-                        const std::string& distribution_directory,
+std::string ArchiveWord(const ArchiveNaming& naming, const std::string& distribution_directory,
                         const std::string& volume);
 
 // The longest command text handed to the interpreter: a buffer of 51,200
@@ -29,15 +28,13 @@ inline constexpr std::size_t kCommandLimit = 51199;
 std::optional<std::string> ExtractionCommand(const ArchiveNaming& naming,
                                              const std::string& distribution_directory,
                                              const std::string& volume,
-                                             const std::vector<std::string>& members,
-                                             bool list, std::size_t limit = kCommandLimit);
+                                             const std::vector<std::string>& members, bool list,
+                                             std::size_t limit = kCommandLimit);
 
 // The command that extracts the members named in the file `name_list`
 // (each name followed by a NUL byte) from the archive of `volume`. Every
 // name is taken verbatim: no option, no escape sequence, no wildcard.
-std::string NameListCommand(const ArchiveNaming& naming,
-                            const std::string& distribution_directory,
-                            const std::string& volume, const std::string& name_list,
-                            bool list);
+std::string NameListCommand(const ArchiveNaming& naming, const std::string& distribution_directory,
+                            const std::string& volume, const std::string& name_list, bool list);
 
 }  // namespace installer

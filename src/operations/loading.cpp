@@ -1,22 +1,21 @@
 #include "operations/loading.h"
 
-#include "console/file_failure.h"
-#include "console/exit.h"
-#include "medium/line_reader.h"
-#include "medium/toc_entry.h"
 #include "console/console.h"
+#include "console/exit.h"
+#include "console/file_failure.h"
+#include "medium/line_reader.h"
+#include "medium/member_names.h"
+#include "medium/toc_entry.h"
 #include "operations/archive_checksum.h"
 #include "operations/extraction_command.h"
 #include "operations/held_signal.h"
 #include "operations/linked_components.h"
-#include "medium/member_names.h"
 #include "operations/name_list_file.h"
 #include "system/command_runner.h"
 
 namespace installer {
 
 namespace {
-
 
 [[noreturn]] void FailLoading(Console& console) {
   console << '\n';
@@ -33,8 +32,8 @@ std::string VolumeOf(std::string_view line) {
 // One volume run: the consecutive entries of one archive volume.
 struct VolumeRun {
   std::string volume;
-  MemberList members;             // the names the command hands on
-  std::vector<std::string> all;   // every name, covered ones included
+  MemberList members;            // the names the command hands on
+  std::vector<std::string> all;  // every name, covered ones included
 };
 
 void AddEntry(VolumeRun& run, std::string_view line) {
@@ -51,8 +50,7 @@ void RefuseWritingThroughLinks(Console& console, const VolumeRun& run) {
   const std::optional<LinkedName> linked = FirstNameThroughLink(run.all);
   if (!linked) return;
   console.Flush();
-  console.err() << linked->name << ": not extracted: " << linked->link
-                << " is a symbolic link\n";
+  console.err() << linked->name << ": not extracted: " << linked->link << " is a symbolic link\n";
   FailLoading(console);
 }
 
@@ -96,8 +94,7 @@ void Extract(Console& console, CommandRunner& runner, const ArchiveNaming& namin
 
 }  // namespace
 
-void RunTAR(Console& console, CommandRunner& runner,
-            const std::string& distribution_directory,
+void RunTAR(Console& console, CommandRunner& runner, const std::string& distribution_directory,
             const std::string& selection_file, const std::string& working_directory,
             int name_variant_index, bool list) {
   console << '\n';
@@ -105,8 +102,7 @@ void RunTAR(Console& console, CommandRunner& runner,
   if (!reader.is_open()) {
     ExitOnFileError(console, selection_file);
   }
-  const ArchiveNaming naming =
-      DetectArchiveNaming(distribution_directory, name_variant_index);
+  const ArchiveNaming naming = DetectArchiveNaming(distribution_directory, name_variant_index);
   ArchiveChecksums checksums(console, runner, naming, distribution_directory);
 
   std::string line;
@@ -121,8 +117,7 @@ void RunTAR(Console& console, CommandRunner& runner,
     }
     AddEntry(run, line);
   }
-  Extract(console, runner, naming, distribution_directory, working_directory, run, list,
-          checksums);
+  Extract(console, runner, naming, distribution_directory, working_directory, run, list, checksums);
   reader.Close();
   console << '\n';
   console.nprintf(MessageId::kLoadingFinished);

@@ -16,8 +16,7 @@ class CommandRunner;
 // symbolic link in the install directory (named on the error stream first)
 // and a name list that cannot be written in `working_directory`, the
 // private directory of the working files.
-void RunTAR(Console& console, CommandRunner& runner,
-            const std::string& distribution_directory,
+void RunTAR(Console& console, CommandRunner& runner, const std::string& distribution_directory,
             const std::string& selection_file, const std::string& working_directory,
             int name_variant_index, bool list);
 

@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "console/console.h"
 #include "console/file_failure.h"
 #include "medium/line_reader.h"
 #include "medium/toc_entry.h"
-#include "console/console.h"
 #include "operations/confined_path.h"
 #include "operations/held_signal.h"
 #include "system/command_runner.h"
@@ -16,7 +16,6 @@
 namespace installer {
 
 namespace {
-
 
 // Whether `name` exists in `directory`, a final link followed (a link whose
 // target is missing does not count).
@@ -57,8 +56,7 @@ bool Refused(Console& console, const ResolvedPath& resolved, MessageId not_delet
 
 void RemoveFile(Console& console, const std::string& path, bool list) {
   const ResolvedPath resolved = ResolveInside(path);
-  if (Refused(console, resolved, MessageId::kFileNotDeleted, MessageId::kFileDoesNotExist,
-              path))
+  if (Refused(console, resolved, MessageId::kFileNotDeleted, MessageId::kFileDoesNotExist, path))
     return;
   const int parent = resolved.parent.fd();
   if (!Exists(parent, resolved.name)) {
@@ -73,11 +71,10 @@ void RemoveFile(Console& console, const std::string& path, bool list) {
 
 // Removes a directory with everything below it. Returns false when no child
 // process could be created: the removal then ends.
-bool RemoveDirectory(Console& console, CommandRunner& runner, const std::string& path,
-                     bool list) {
+bool RemoveDirectory(Console& console, CommandRunner& runner, const std::string& path, bool list) {
   const ResolvedPath resolved = ResolveInside(path);
-  if (Refused(console, resolved, MessageId::kDirectoryNotDeleted,
-              MessageId::kDirectoryDoesNotExist, path))
+  if (Refused(console, resolved, MessageId::kDirectoryNotDeleted, MessageId::kDirectoryDoesNotExist,
+              path))
     return true;
   const int parent = resolved.parent.fd();
   if (!Exists(parent, resolved.name)) {
@@ -95,8 +92,8 @@ bool RemoveDirectory(Console& console, CommandRunner& runner, const std::string&
   // path through a link reaches it; no interpreter, so the name is one
   // argument whatever it holds; "--" keeps a name that begins with '-' from
   // being read as an option.
-  if (runner.RunProgramIn(parent, {"/bin/rm", "-rf", "--one-file-system", "--",
-                                   resolved.name}) == -1) {
+  if (runner.RunProgramIn(parent, {"/bin/rm", "-rf", "--one-file-system", "--", resolved.name}) ==
+      -1) {
     console.perror("install");
     return false;
   }
@@ -111,14 +108,11 @@ bool RemoveDirectory(Console& console, CommandRunner& runner, const std::string&
 
 // A piece of a line longer than the reader's lines: it was cut, so the
 // line holds no newline of its own.
-bool IsCut(const std::string& line) {
-  return line.size() >= kLineMax && line.back() != '\n';
-}
+bool IsCut(const std::string& line) { return line.size() >= kLineMax && line.back() != '\n'; }
 
 }  // namespace
 
-void RunREM(Console& console, CommandRunner& runner, const std::string& selection_file,
-            bool list) {
+void RunREM(Console& console, CommandRunner& runner, const std::string& selection_file, bool list) {
   console << '\n';
   // A selection file that cannot be opened or read ends the run, reported
   // under its name.
@@ -139,8 +133,7 @@ void RunREM(Console& console, CommandRunner& runner, const std::string& selectio
     const std::string path(toc::Path(line));
     const bool file = toc::EntryKind(line) == 'F';
     if (cut) {
-      Report(console, file ? MessageId::kFileNotDeleted : MessageId::kDirectoryNotDeleted,
-             path);
+      Report(console, file ? MessageId::kFileNotDeleted : MessageId::kDirectoryNotDeleted, path);
     } else if (path.empty()) {
       Report(console, file ? MessageId::kFileDoesNotExist : MessageId::kDirectoryDoesNotExist,
              path);

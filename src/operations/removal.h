@@ -11,7 +11,6 @@ class CommandRunner;
 
 // Removes the selection, warning about what cannot be found or deleted.
 // Ends the run through exite(1) when the selection file cannot be opened.
-void RunREM(Console& console, CommandRunner& runner,
-            const std::string& selection_file, bool list);
+void RunREM(Console& console, CommandRunner& runner, const std::string& selection_file, bool list);
 
 }  // namespace installer

@@ -3,10 +3,10 @@
 #include <limits>
 #include <string_view>
 
+#include "console/console.h"
 #include "console/file_failure.h"
 #include "medium/line_reader.h"
 #include "medium/toc_entry.h"
-#include "console/console.h"
 #include "system/system_query.h"
 
 namespace installer {
@@ -52,8 +52,7 @@ std::int64_t CalculateSize(Console& console, const std::string& selection_file) 
   return total;
 }
 
-std::uint64_t KBAvailable(Console& console, SystemQuery& system,
-                          const std::string& directory) {
+std::uint64_t KBAvailable(Console& console, SystemQuery& system, const std::string& directory) {
   const std::optional<FreeSpaceFigures> figures = system.StatVfs(directory);
   if (!figures) {
     ExitOnFileError(console, directory);

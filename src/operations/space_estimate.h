@@ -18,7 +18,6 @@ std::int64_t CalculateSize(Console& console, const std::string& selection_file);
 // blocks for the super-user, available ones for others) shifted right by 10
 // times the unit (fragment size, or block size when that is 0). Ends the
 // run through exite(1) when the file system cannot be queried.
-std::uint64_t KBAvailable(Console& console, SystemQuery& system,
-                          const std::string& directory);
+std::uint64_t KBAvailable(Console& console, SystemQuery& system, const std::string& directory);
 
 }  // namespace installer

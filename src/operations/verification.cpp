@@ -2,17 +2,16 @@
 
 #include <sys/stat.h>
 
+#include "console/console.h"
 #include "console/file_failure.h"
 #include "console/question.h"
 #include "medium/line_reader.h"
 #include "medium/module_headers.h"
 #include "medium/toc_entry.h"
-#include "console/console.h"
 
 namespace installer {
 
 namespace {
-
 
 // More than this many counted lines since the last question asks "More?".
 constexpr int kPageLines = 20;
@@ -129,9 +128,8 @@ void RunVER(Console& console, const std::string& distribution_directory,
             const std::string& toc_path, const std::string& selection_file) {
   LineReader reader(selection_file, ExitOnFailure(console));
   console << '\n';
-  Report report(console, toc_path.starts_with('/')
-                             ? toc_path
-                             : distribution_directory + "/" + toc_path);
+  Report report(console,
+                toc_path.starts_with('/') ? toc_path : distribution_directory + "/" + toc_path);
   std::string line;
   while (reader.Next(line)) {
     if (!report.Examine(line)) break;

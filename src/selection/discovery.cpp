@@ -12,14 +12,13 @@
 #include <vector>
 
 #include "console/answer.h"
+#include "console/console.h"
 #include "console/question.h"
 #include "system/file_access.h"
-#include "console/console.h"
 
 namespace installer {
 
 namespace {
-
 
 // Walk status: the walk went through, or a directory failed to open.
 constexpr int kWalkDone = 0;
@@ -56,8 +55,7 @@ struct Walk {
 // The first of the table-of-contents names that opens for reading in
 // `directory`, or -1. Opening never waits (a FIFO of that name would wait
 // for a writer).
-int ProbeToc(const std::array<std::string_view, 6>& toc_names,
-             const std::string& directory) {
+int ProbeToc(const std::array<std::string_view, 6>& toc_names, const std::string& directory) {
   for (std::size_t i = 0; i < toc_names.size(); ++i) {
     std::string path = directory;
     path += '/';
@@ -125,8 +123,7 @@ void walk_cd(Walk& walk, const std::string& directory, int& status) {
   DirCloser closer{dir};
   if (IsPseudoFileSystem(dirfd(dir))) return;
   while (const dirent* entry = readdir(dir)) {
-    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-      continue;
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
     std::string path = directory;
     path += '/';
     path += entry->d_name;
@@ -164,13 +161,11 @@ void PrintProducts(Console& console, int mode, const std::vector<ProductDirector
 
 }  // namespace
 
-DiscoveryResult ScanCD(Console& console, int mode,
-                       const std::array<std::string_view, 6>& toc_names,
+DiscoveryResult ScanCD(Console& console, int mode, const std::array<std::string_view, 6>& toc_names,
                        const std::string& mount_directory, DiscoveryMemory& memory) {
   Walk walk{toc_names, memory, {}, {}};
   struct stat root;
-  if (stat(mount_directory.c_str(), &root) == 0)
-    walk.visited.insert({root.st_dev, root.st_ino});
+  if (stat(mount_directory.c_str(), &root) == 0) walk.visited.insert({root.st_dev, root.st_ino});
   int status = kWalkDone;
   walk_cd(walk, mount_directory, status);
 

@@ -39,8 +39,7 @@ struct DiscoveryResult {
 // directory once however many links lead to it, kernel file systems such as
 // proc and sysfs not walked), lists the product directories found and asks
 // for the product number. A confirmed quit ends the run (exite(0)).
-DiscoveryResult ScanCD(Console& console, int mode,
-                       const std::array<std::string_view, 6>& toc_names,
+DiscoveryResult ScanCD(Console& console, int mode, const std::array<std::string_view, 6>& toc_names,
                        const std::string& mount_directory, DiscoveryMemory& memory);
 
 }  // namespace installer

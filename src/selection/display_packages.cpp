@@ -3,12 +3,12 @@
 #include <optional>
 #include <string>
 
+#include "console/console.h"
 #include "console/question.h"
+#include "medium/toc_entry.h"
 #include "selection/package_selection.h"
 #include "selection/selection_files.h"
-#include "medium/toc_entry.h"
 #include "system/working_files.h"
-#include "console/console.h"
 
 namespace installer {
 
@@ -26,8 +26,7 @@ void WritePackageLine(OutputFile& list, int number, std::string_view title) {
 // Counts the optional packages of the module file and, when `write_list`
 // says so, writes the package list (TMP2); leaves the module title
 // (newline included) in `title`.
-int ReadPackages(Console& console, const WorkingFiles& files, bool write_list,
-                 std::string& title) {
+int ReadPackages(Console& console, const WorkingFiles& files, bool write_list, std::string& title) {
   InputLines in(console, files.MOD());
   std::optional<OutputFile> list;
   if (write_list) list.emplace(console, files.TMP2(), OutputFile::Mode::kReplace);

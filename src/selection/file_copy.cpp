@@ -2,18 +2,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-
+#include "console/console.h"
 #include "console/file_failure.h"
-#include "system/file_access.h"
 #include "selection/package_selection.h"
 #include "selection/selection_files.h"
-#include "console/console.h"
+#include "system/file_access.h"
 
 namespace installer {
 
 namespace {
-void CopyBytes(Console& console, const std::string& source,
-               const std::string& destination, OutputFile::Mode mode) {
+void CopyBytes(Console& console, const std::string& source, const std::string& destination,
+               OutputFile::Mode mode) {
   const int in = OpenFile(source, O_RDONLY);
   if (in < 0) {
     ExitOnFileError(console, source);
@@ -30,13 +29,11 @@ void CopyBytes(Console& console, const std::string& source,
 }
 }  // namespace
 
-void AppendFile(Console& console, const std::string& source,
-                const std::string& destination) {
+void AppendFile(Console& console, const std::string& source, const std::string& destination) {
   CopyBytes(console, source, destination, OutputFile::Mode::kAppend);
 }
 
-void CopyFile(Console& console, const std::string& source,
-              const std::string& destination) {
+void CopyFile(Console& console, const std::string& source, const std::string& destination) {
   CopyBytes(console, source, destination, OutputFile::Mode::kReplace);
 }
 

@@ -1,12 +1,11 @@
 // InstallModule: one module, from marking to the reduced module file.
+#include "console/console.h"
 #include "selection/package_selection.h"
 #include "system/working_files.h"
-#include "console/console.h"
 
 namespace installer {
 
-namespace {
-}  // namespace
+namespace {}  // namespace
 
 int InstallModule(Console& console, const WorkingFiles& files, int mode, int count) {
   MarkDuplicates(console, files, count);

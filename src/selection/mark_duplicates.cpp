@@ -1,9 +1,9 @@
 // MarkDuplicates: continuation lines in the module file.
 #include <string>
 
+#include "medium/toc_entry.h"
 #include "selection/package_selection.h"
 #include "selection/selection_files.h"
-#include "medium/toc_entry.h"
 #include "system/working_files.h"
 
 namespace installer {

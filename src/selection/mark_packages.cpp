@@ -4,16 +4,16 @@
 #include <cstdio>
 #include <string>
 
+#include "console/console.h"
 #include "console/file_failure.h"
 #include "console/question.h"
-#include "system/file_access.h"
 #include "medium/line_reader.h"
+#include "medium/toc_entry.h"
 #include "selection/package_answer.h"
 #include "selection/package_selection.h"
 #include "selection/selection_files.h"
-#include "medium/toc_entry.h"
+#include "system/file_access.h"
 #include "system/working_files.h"
-#include "console/console.h"
 
 namespace installer {
 
@@ -56,8 +56,7 @@ void KeepNothing(Console& console, const WorkingFiles& files) {
 // package line above it, or a required line (adjacent required lines of one
 // title become a line and its continuation). Continuation lines before any
 // optional package line stand with the required lines and are taken too.
-void KeepNumbered(Console& console, const WorkingFiles& files,
-                  const std::vector<int>& wanted) {
+void KeepNumbered(Console& console, const WorkingFiles& files, const std::vector<int>& wanted) {
   Reduction r(console, files);
   int optional_lines = 0;
   std::size_t next = 0;
@@ -98,17 +97,15 @@ int Finish(Console& console, const WorkingFiles& files) {
 }
 }  // namespace
 
-int MarkPackages(Console& console, const WorkingFiles& files, int mode, int count,
-                 int packages) {
+int MarkPackages(Console& console, const WorkingFiles& files, int mode, int count, int packages) {
   if (packages == 0) {
     KeepEntryLines(console, files, count);
     return Finish(console, files);
   }
   for (;;) {
     const std::string default_answer = DefaultAnswer(console, files.MOD());
-    const Answered answered =
-        Ask(console, Question{ForMode(MessageId::kPackagePromptLoad, mode),
-                              " [" + default_answer + "] "});
+    const Answered answered = Ask(console, Question{ForMode(MessageId::kPackagePromptLoad, mode),
+                                                    " [" + default_answer + "] "});
     switch (answered.reply) {
       case Reply::kQuitDeclined:
         continue;

@@ -69,8 +69,7 @@ std::int64_t CopyModuleLines(int fd, std::string_view key, OutputFile& out) {
       continue;
     }
     const std::string_view text = LineScanner::Text(raw);
-    if (text.size() < 2 || key.size() < 2 || text.substr(0, 2) != key.substr(0, 2))
-      continue;
+    if (text.size() < 2 || key.size() < 2 || text.substr(0, 2) != key.substr(0, 2)) continue;
     out.Write(text);
     ++lines;
   }

@@ -13,14 +13,14 @@ constexpr std::size_t kMaxRuns = 1 << 18;
 bool ModuleIndexCache::FileIdentity::operator==(const FileIdentity& other) const {
   return path == other.path && device == other.device && inode == other.inode &&
          size == other.size && modified.tv_sec == other.modified.tv_sec &&
-         modified.tv_nsec == other.modified.tv_nsec &&
-         changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+         modified.tv_nsec == other.modified.tv_nsec && changed.tv_sec == other.changed.tv_sec &&
+         changed.tv_nsec == other.changed.tv_nsec;
 }
 
 ModuleIndexCache::FileIdentity ModuleIndexCache::IdentityOf(const std::string& path,
                                                             const struct stat& status) {
-  return FileIdentity{path, status.st_dev, status.st_ino, status.st_size, status.st_mtim,
-                      status.st_ctim};
+  return FileIdentity{path,           status.st_dev,  status.st_ino,
+                      status.st_size, status.st_mtim, status.st_ctim};
 }
 
 const ModuleIndex* ModuleIndexCache::IndexFor(const std::string& path, int fd,

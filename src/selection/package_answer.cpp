@@ -51,8 +51,7 @@ PackageChoice ReadPackageAnswer(std::string_view answer, std::string_view defaul
     if (tokens.empty()) return {PackageChoice::Kind::kInvalid, {}};
   }
   const std::size_t first_end =
-      static_cast<std::size_t>(tokens.front().data() - answer.data()) +
-      tokens.front().size();
+      static_cast<std::size_t>(tokens.front().data() - answer.data()) + tokens.front().size();
   const std::string_view lead = answer.substr(0, first_end);
   if (IsOneOf(lead, {"all", "al", "a"})) return {PackageChoice::Kind::kAll, {}};
   if (IsOneOf(lead, {"none", "non", "no", "n"})) return {PackageChoice::Kind::kNone, {}};

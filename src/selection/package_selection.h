@@ -43,18 +43,15 @@ int DisplayPackages(Console& console, const WorkingFiles& files, int form);
 // Asks the package question and reduces the module file to the entries
 // taken. Returns 0 when done, 1 on a step back, -1 when the answer is not a
 // valid selection (the module file unchanged).
-int MarkPackages(Console& console, const WorkingFiles& files, int mode, int count,
-                 int packages);
+int MarkPackages(Console& console, const WorkingFiles& files, int mode, int count, int packages);
 
 // Drops every entry of module `n` from the selection file.
 void RemoveModule(Console& console, const WorkingFiles& files, int n);
 
 // Appends `source` to `destination` (created when missing).
-void AppendFile(Console& console, const std::string& source,
-                const std::string& destination);
+void AppendFile(Console& console, const std::string& source, const std::string& destination);
 // Replaces the content of `destination` by that of `source`.
-void CopyFile(Console& console, const std::string& source,
-              const std::string& destination);
+void CopyFile(Console& console, const std::string& source, const std::string& destination);
 
 // Sorts ascending in place, with cmp1 as the comparison.
 void SortIntArray(std::vector<int>& numbers);

@@ -1,12 +1,12 @@
 // PrintHeader: the distribution title, underlined.
 #include <string>
 
-#include "medium/line_reader.h"
+#include "console/console.h"
 #include "console/file_failure.h"
+#include "medium/line_reader.h"
+#include "medium/toc_entry.h"
 #include "selection/package_selection.h"
 #include "selection/selection_files.h"
-#include "medium/toc_entry.h"
-#include "console/console.h"
 
 namespace installer {
 

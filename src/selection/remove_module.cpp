@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <string>
 
-#include "system/file_access.h"
+#include "medium/toc_entry.h"
 #include "selection/package_selection.h"
 #include "selection/selection_files.h"
-#include "medium/toc_entry.h"
+#include "system/file_access.h"
 #include "system/working_files.h"
 
 namespace installer {

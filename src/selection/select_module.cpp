@@ -6,13 +6,13 @@
 
 #include <string>
 
+#include "console/console.h"
 #include "console/file_failure.h"
-#include "system/file_access.h"
 #include "selection/module_index.h"
 #include "selection/module_index_cache.h"
 #include "selection/package_selection.h"
 #include "selection/selection_files.h"
-#include "console/console.h"
+#include "system/file_access.h"
 
 namespace installer {
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "console/console.h"
 #include "console/file_failure.h"
 #include "system/file_access.h"
-#include "console/console.h"
 #include "system/file_io.h"
 
 namespace installer {

@@ -2,9 +2,9 @@
 // File plumbing shared by the package selection functions. Every open,
 // read, write, truncation and close that fails is reported under the
 // file's name and ends the run through exite(1), which deletes the working
-// files: no step goes on with a file it could not read or write whole. Files are read and written in
-// large blocks: a module can hold most of a table of contents, and the
-// module file is read and rewritten several times per module.
+// files: no step goes on with a file it could not read or write whole. Files are read and written
+// in large blocks: a module can hold most of a table of contents, and the module file is read and
+// rewritten several times per module.
 
 #include <cstdint>
 #include <string>

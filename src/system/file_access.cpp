@@ -50,8 +50,7 @@ int OpenForReading(const std::string& path) {
 
 int UnlinkFile(const std::string& path) {
   const std::string leaf = WorkingLeaf(path);
-  if (!leaf.empty())
-    return ::unlinkat(WorkingFiles::Active()->directory_fd(), leaf.c_str(), 0);
+  if (!leaf.empty()) return ::unlinkat(WorkingFiles::Active()->directory_fd(), leaf.c_str(), 0);
   return ::unlink(path.c_str());
 }
 

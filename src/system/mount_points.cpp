@@ -23,13 +23,11 @@ struct MountKey {
 
 bool MountOf(int directory, const char* name, int flags, MountKey& key) {
   struct statx info;
-  if (statx(directory, name, flags | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &info) != 0)
-    return false;
+  if (statx(directory, name, flags | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &info) != 0) return false;
   if (info.stx_mask & STATX_MNT_ID) {
     key = {true, info.stx_mnt_id};
   } else {
-    key = {false, (static_cast<unsigned long long>(info.stx_dev_major) << 32) |
-                      info.stx_dev_minor};
+    key = {false, (static_cast<unsigned long long>(info.stx_dev_major) << 32) | info.stx_dev_minor};
   }
   return true;
 }
@@ -63,9 +61,8 @@ std::string PathOf(int parent, const std::string& name) {
 std::string DecodeMountField(const std::string& field) {
   std::string decoded;
   for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size() &&
-        field[i + 1] >= '0' && field[i + 1] <= '3' && field[i + 2] >= '0' &&
-        field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
+    if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3' &&
+        field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
       decoded += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
                                    (field[i + 3] - '0'));
       i += 3;

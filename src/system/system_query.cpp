@@ -37,8 +37,6 @@ std::optional<std::string> PosixSystemQuery::CurrentDirectory() {
   }
 }
 
-bool PosixSystemQuery::ChangeDirectory(const std::string& path) {
-  return chdir(path.c_str()) == 0;
-}
+bool PosixSystemQuery::ChangeDirectory(const std::string& path) { return chdir(path.c_str()) == 0; }
 
 }  // namespace installer

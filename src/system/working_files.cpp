@@ -30,8 +30,7 @@ std::string Failure(const std::string& what, const std::string& where) {
 }
 }  // namespace
 
-WorkingFiles::WorkingFiles(int parent_fd, int directory_fd, std::string parent,
-                           std::string leaf)
+WorkingFiles::WorkingFiles(int parent_fd, int directory_fd, std::string parent, std::string leaf)
     : parent_fd_(parent_fd),
       directory_fd_(directory_fd),
       directory_(parent + "/" + leaf),
@@ -104,8 +103,7 @@ std::unique_ptr<WorkingFiles> WorkingFiles::Create(std::string temporary_directo
     return nullptr;
   }
   return std::unique_ptr<WorkingFiles>(new WorkingFiles(
-      parent, directory, temporary_directory == "/" ? std::string() : temporary_directory,
-      leaf));
+      parent, directory, temporary_directory == "/" ? std::string() : temporary_directory, leaf));
 }
 
 std::string WorkingFiles::Add(std::string_view leaf) {

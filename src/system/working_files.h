@@ -24,8 +24,7 @@ class WorkingFiles {
   // `temporary_directory` (an absolute path; "/tmp" when empty), opens it
   // and makes it the run's private directory (see OpenFile). On failure
   // returns null and puts the reason, for the error stream, in `error`.
-  static std::unique_ptr<WorkingFiles> Create(std::string temporary_directory,
-                                              std::string* error);
+  static std::unique_ptr<WorkingFiles> Create(std::string temporary_directory, std::string* error);
   ~WorkingFiles();
   WorkingFiles(const WorkingFiles&) = delete;
   WorkingFiles& operator=(const WorkingFiles&) = delete;

@@ -133,8 +133,10 @@ ChildRun RunChild(const ChildCall& call) {
   }
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.peak_kib = usage.ru_maxrss;
-  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) run.status = 128 + WTERMSIG(status);
+  if (WIFEXITED(status))
+    run.status = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    run.status = 128 + WTERMSIG(status);
   run.out = ReadAll(out);
   run.err = ReadAll(err);
   close(in);

@@ -24,9 +24,7 @@ class RecordingRunner : public installer::CommandRunner {
     return result_;
   }
   // Records the program as RunProgram does; the directory is not kept.
-  int RunProgramIn(int, const std::vector<std::string>& argv) override {
-    return RunProgram(argv);
-  }
+  int RunProgramIn(int, const std::vector<std::string>& argv) override { return RunProgram(argv); }
   std::vector<std::string> shell_commands;
   // For each shell command, the names of the name list file it reads
   // ("-T 'FILE'", NUL-separated), which exists only while it runs; empty
@@ -40,8 +38,7 @@ class RecordingRunner : public installer::CommandRunner {
     const std::size_t at = command.find(marker);
     if (at == std::string::npos) return {};
     const std::size_t start = at + marker.size();
-    std::ifstream file(command.substr(start, command.find('\'', start) - start),
-                       std::ios::binary);
+    std::ifstream file(command.substr(start, command.find('\'', start) - start), std::ios::binary);
     const std::string list((std::istreambuf_iterator<char>(file)), {});
     std::vector<std::string> names;
     std::size_t from = 0;

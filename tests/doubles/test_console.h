@@ -6,14 +6,13 @@
 #include <sstream>
 #include <string>
 
-#include "messages/catalogue.h"
 #include "console/console.h"
+#include "messages/catalogue.h"
 
 namespace testing_support {
 
 struct TestConsole {
-  explicit TestConsole(const std::string& answers = "", bool english_active = true)
-      : in(answers) {
+  explicit TestConsole(const std::string& answers = "", bool english_active = true) : in(answers) {
     if (english_active) catalogue.UseEnglish();
   }
   // The answers not read yet.

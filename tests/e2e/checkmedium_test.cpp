@@ -112,13 +112,12 @@ TEST_P(EveryConvention, PassesCleanAndSha256sumAgrees) {
 
 INSTANTIATE_TEST_SUITE_P(
     Media, EveryConvention,
-    ::testing::Values(Form{"toc", {}, "00.sum"}, Form{"toc_semicolon", {"--toc=01.toc;1"}, "00.sum;1"},
-                      Form{"toc_dash", {"--toc=01.toc-1"}, "00.sum-1"},
-                      Form{"TOC", {"--toc=01.TOC"}, "00.SUM"},
-                      Form{"TOC_semicolon", {"--toc=01.TOC;1"}, "00.SUM;1"},
-                      Form{"TOC_dash", {"--toc=01.TOC-1"}, "00.SUM-1"},
-                      Form{"gzip", {"--gzip"}, "00.sum"},
-                      Form{"gzip_TAR_Z", {"--gzip=TAR.Z", "--toc=01.TOC;1"}, "00.SUM;1"}),
+    ::testing::Values(
+        Form{"toc", {}, "00.sum"}, Form{"toc_semicolon", {"--toc=01.toc;1"}, "00.sum;1"},
+        Form{"toc_dash", {"--toc=01.toc-1"}, "00.sum-1"}, Form{"TOC", {"--toc=01.TOC"}, "00.SUM"},
+        Form{"TOC_semicolon", {"--toc=01.TOC;1"}, "00.SUM;1"},
+        Form{"TOC_dash", {"--toc=01.TOC-1"}, "00.SUM-1"}, Form{"gzip", {"--gzip"}, "00.sum"},
+        Form{"gzip_TAR_Z", {"--gzip=TAR.Z", "--toc=01.TOC;1"}, "00.SUM;1"}),
     [](const ::testing::TestParamInfo<Form>& form) { return std::string(form.param.name); });
 
 TEST(SampleMedia, PassClean) {
@@ -142,8 +141,9 @@ TEST_F(Integrity, FlippedByteIsFoundBeforeExtraction) {
 
     const ProgramRun check = Checkmedium({"medium"}, dir.path());
     EXPECT_EQ(check.status, 1);
-    EXPECT_NE(check.out.find(archive + ": checksum does not match the medium's list medium/00.sum:2\n"),
-              std::string::npos)
+    EXPECT_NE(
+        check.out.find(archive + ": checksum does not match the medium's list medium/00.sum:2\n"),
+        std::string::npos)
         << check.out;
 
     const ProgramRun load = Load();
@@ -208,8 +208,8 @@ TEST(HandMadeMedium, ProblemsAndWarningsAreNamed) {
   std::string toc = "   Hand made\n01 * A Everything\n";
   const auto entry = [](char kind, const char* volume, const char* size, const char* path) {
     char line[128];
-    std::snprintf(line, sizeof line, "01 %c O %-54s    %s %-12s%s\n", kind, "All", volume,
-                  size, path);
+    std::snprintf(line, sizeof line, "01 %c O %-54s    %s %-12s%s\n", kind, "All", volume, size,
+                  path);
     return std::string(line);
   };
   toc += entry('F', "02", "4", "a/file") + entry('D', "02", "0", "a/su") +

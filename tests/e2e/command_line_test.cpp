@@ -55,9 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CommandLineCase{"NoArgument", {}, kUsage},
         CommandLineCase{"CapitalisedOption", {"-LOAD"}, "invalid option: -LOAD\n" + kUsage},
-        CommandLineCase{"InvalidWithMore",
-                        {"-x", "a"},
-                        "invalid option: -x\n" + kTooMany + kUsage},
+        CommandLineCase{"InvalidWithMore", {"-x", "a"}, "invalid option: -x\n" + kTooMany + kUsage},
         CommandLineCase{"VerifyWithMore", {"-verify", "a"}, kTooMany + kUsage},
         CommandLineCase{"RemoveWithMore", {"-remove", "a"}, kRemovalWarning + kTooMany + kUsage}),
     [](const ::testing::TestParamInfo<CommandLineCase>& param_info) {

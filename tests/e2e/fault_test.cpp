@@ -64,18 +64,20 @@ TEST_P(FullTemporaryDirectory, StopsTheRunBeforeAnyOperation) {
     ScratchDir scratch;
     LargeSelection(scratch);
     scratch.Write("answers", GetParam().answers);
-    const ProgramRun run = Shell(
-        scratch, std::string("unshare -m --propagation private sh -c '") +
-                     "mount -t tmpfs -o size=" + size + " none tmp || exit 99; "
-                     "\"$INSTALL\" " + GetParam().mode + " < answers; s=$?; "
-                     "ls -A tmp > left; exit $s' 2> errors");
+    const ProgramRun run = Shell(scratch, std::string("unshare -m --propagation private sh -c '") +
+                                              "mount -t tmpfs -o size=" + size +
+                                              " none tmp || exit 99; "
+                                              "\"$INSTALL\" " +
+                                              GetParam().mode +
+                                              " < answers; s=$?; "
+                                              "ls -A tmp > left; exit $s' 2> errors");
     const std::string errors = scratch.Read("errors");
     if (run.status == 99 || errors.starts_with("unshare:"))
       GTEST_SKIP() << "no private mount namespace with a tmpfs here: " << errors;
     const std::string context = std::string(GetParam().mode) + " with " + size;
     EXPECT_EQ(run.status, 1) << context << "\n" << run.out;
-    EXPECT_NE(errors.find(": No space left on device\n"), std::string::npos)
-        << context << "\n" << errors;
+    EXPECT_NE(errors.find(": No space left on device\n"), std::string::npos) << context << "\n"
+                                                                             << errors;
     EXPECT_EQ(run.out.find(GetParam().never), std::string::npos) << context << "\n" << run.out;
     EXPECT_NE(run.out.find("\nExiting...\n"), std::string::npos) << context;
     EXPECT_EQ(scratch.Read("left"), "") << context << ": working files left behind";
@@ -109,10 +111,9 @@ TEST_P(StandardOutputFails, EndsTheRunWithStatusOne) {
   ScratchDir scratch;
   scratch.MakeDir("tmp");
   scratch.Write("answers", "cd\ninst\n\n\n\n\n\n\ny\n");
-  const ProgramRun run =
-      Shell(scratch, std::string("mkdir cd && cp -R \"$SAMPLE_MEDIUM\"/. cd && "
-                                 "exec \"$INSTALL\" -load < answers ") +
-                         GetParam().redirection);
+  const ProgramRun run = Shell(scratch, std::string("mkdir cd && cp -R \"$SAMPLE_MEDIUM\"/. cd && "
+                                                    "exec \"$INSTALL\" -load < answers ") +
+                                            GetParam().redirection);
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, std::string("standard output: ") + GetParam().error + "\n");
@@ -142,10 +143,10 @@ TEST(BrokenPipe, EndsTheRunLikeOtherSignals) {
   ScratchDir scratch;
   scratch.MakeDir("tmp");
   scratch.Write("answers", "cd\ninst\n\n\n\n\n\n\n");
-  const ProgramRun run = Shell(
-      scratch,
-      "mkdir cd && cp -R \"$SAMPLE_MEDIUM\"/. cd && "
-      "{ (sleep 1; cat answers) | \"$INSTALL\" -load; echo $? > status; } | head -n 1");
+  const ProgramRun run =
+      Shell(scratch,
+            "mkdir cd && cp -R \"$SAMPLE_MEDIUM\"/. cd && "
+            "{ (sleep 1; cat answers) | \"$INSTALL\" -load; echo $? > status; } | head -n 1");
   EXPECT_EQ(scratch.Read("status"), "141\n");
   EXPECT_TRUE(scratch.List("tmp").empty()) << "working files left behind";
 }

@@ -82,7 +82,8 @@ TEST_F(MediumImageTest, RockRidgeKeepsNamesAndTheExecutableBit) {
   ASSERT_EQ(made.status, 0) << made.err;
   EXPECT_EQ(made.err, "");
   Extract("m.iso", "disc", {});
-  EXPECT_EQ(dir.List("disc"), (std::vector<std::string>{"00.sum", "01.toc", "02.tar", "03.tar", "install"}));
+  EXPECT_EQ(dir.List("disc"),
+            (std::vector<std::string>{"00.sum", "01.toc", "02.tar", "03.tar", "install"}));
   struct stat info {};
   ASSERT_EQ(stat((dir / "disc/install").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0555, 0555u);
@@ -158,7 +159,8 @@ TEST_F(MediumImageTest, AFailingXorrisoLeavesNoImage) {
   EXPECT_EQ(made.status, 1);
   EXPECT_EQ(made.err, "mkmedium: " + (dir / "bin/xorriso") + " failed writing the image " +
                           (dir / "m.iso") + ":\nxorriso : FAILURE : disc full\n");
-  EXPECT_EQ(dir.List("medium"), (std::vector<std::string>{"00.sum", "01.toc", "02.tar", "03.tar", "install"}));
+  EXPECT_EQ(dir.List("medium"),
+            (std::vector<std::string>{"00.sum", "01.toc", "02.tar", "03.tar", "install"}));
   for (const std::string& name : dir.List()) EXPECT_FALSE(name.starts_with(".m.iso")) << name;
   EXPECT_FALSE(dir.Exists("m.iso"));
 }

@@ -17,8 +17,8 @@ using testing_support::ScratchDir;
 
 // Three modules: the first taken whole by default, its program directory
 // required, one package over two volumes, names that mean something to a
-// shell or to tar (a backslash sequence that tar would unquote); the second not taken by default; the third only a
-// required line, so it is never asked about.
+// shell or to tar (a backslash sequence that tar would unquote); the second not taken by default;
+// the third only a required line, so it is never asked about.
 const char kManifest[] =
     "# A medium for the round trip.\n"
     "title Round Trip Distribution, Release 1\n"
@@ -36,9 +36,8 @@ const char kManifest[] =
 // What loading with the default answers brings: the chosen paths and the
 // directories above them.
 const std::vector<std::string> kLoaded = {
-    "README",   "bin/",         "bin/$HOME",     "bin/-rf",  "bin/a;b",
-    "bin/it's", "bin/tab\\tname", "bin/tool",  "bin/tool.cfg", "lib/", "lib/big.dat",
-    "lib/index"};
+    "README",         "bin/",     "bin/$HOME",    "bin/-rf", "bin/a;b",     "bin/it's",
+    "bin/tab\\tname", "bin/tool", "bin/tool.cfg", "lib/",    "lib/big.dat", "lib/index"};
 // What removal leaves: required entries, and directories no entry names.
 const std::vector<std::string> kAfterRemoval = {"README", "bin/", "lib/"};
 
@@ -116,19 +115,25 @@ INSTANTIATE_TEST_SUITE_P(
     EveryForm, MkmediumRoundTrip,
     ::testing::Values(
         MediumForm{"toc", {}, {"00.sum", "01.toc", "02.tar", "03.tar", "install"}},
-        MediumForm{"toc_semicolon", {"--toc=01.toc;1"},
+        MediumForm{"toc_semicolon",
+                   {"--toc=01.toc;1"},
                    {"00.sum;1", "01.toc;1", "02.tar;1", "03.tar;1", "install"}},
-        MediumForm{"toc_dash", {"--toc=01.toc-1"},
+        MediumForm{"toc_dash",
+                   {"--toc=01.toc-1"},
                    {"00.sum-1", "01.toc-1", "02.tar-1", "03.tar-1", "install"}},
         MediumForm{"TOC", {"--toc=01.TOC"}, {"00.SUM", "01.TOC", "02.TAR", "03.TAR", "install"}},
-        MediumForm{"TOC_semicolon", {"--toc", "01.TOC;1"},
+        MediumForm{"TOC_semicolon",
+                   {"--toc", "01.TOC;1"},
                    {"00.SUM;1", "01.TOC;1", "02.TAR;1", "03.TAR;1", "install"}},
-        MediumForm{"TOC_dash", {"--toc=01.TOC-1"},
+        MediumForm{"TOC_dash",
+                   {"--toc=01.TOC-1"},
                    {"00.SUM-1", "01.TOC-1", "02.TAR-1", "03.TAR-1", "install"}},
         MediumForm{"gzip_tar_z", {"--gzip"}, {"00.sum", "01.toc", "02tar.z", "03tar.z", "install"}},
-        MediumForm{"gzip_tar_Z", {"--gzip=tar.Z", "--toc=01.TOC-1"},
+        MediumForm{"gzip_tar_Z",
+                   {"--gzip=tar.Z", "--toc=01.TOC-1"},
                    {"00.SUM-1", "01.TOC-1", "02tar.Z", "03tar.Z", "install"}},
-        MediumForm{"gzip_TAR_Z", {"--gzip=TAR.Z", "--toc=01.toc;1"},
+        MediumForm{"gzip_TAR_Z",
+                   {"--gzip=TAR.Z", "--toc=01.toc;1"},
                    {"00.sum;1", "01.toc;1", "02TAR.Z", "03TAR.Z", "install"}}),
     [](const ::testing::TestParamInfo<MediumForm>& form) { return std::string(form.param.name); });
 

@@ -49,7 +49,8 @@ TEST(MkmediumToolTest, CopiesTheInstallerBuiltBesideItAndWarnsOfUnnamedFiles) {
   EXPECT_EQ(made.err,
             "mkmedium: warning: 'b/unnamed' is in the staging tree, but no manifest line "
             "names it\n");
-  EXPECT_EQ(dir.List("medium"), (std::vector<std::string>{"00.sum", "01.toc", "02.tar", "install"}));
+  EXPECT_EQ(dir.List("medium"),
+            (std::vector<std::string>{"00.sum", "01.toc", "02.tar", "install"}));
   EXPECT_EQ(dir.Read("medium/install"), ReadFile(INSTALL_BINARY));
   struct stat info {};
   ASSERT_EQ(stat((dir / "medium/install").c_str(), &info), 0);

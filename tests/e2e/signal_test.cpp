@@ -3,8 +3,8 @@
 // number and its working files go with it.
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,8 +140,7 @@ TEST_P(Signals, AtTheFirstQuestionEndTheRunAndLeaveNoWorkingFiles) {
   RunningProgram program({"-load"}, scratch.path(), {"TMPDIR=" + (scratch / "tmp")},
                          scratch / "output");
   ASSERT_TRUE(program.started());
-  ASSERT_TRUE(program.WaitForOutput("Enter CD-ROM mount point: [/mnt/cdrom] "))
-      << program.output();
+  ASSERT_TRUE(program.WaitForOutput("Enter CD-ROM mount point: [/mnt/cdrom] ")) << program.output();
   ASSERT_FALSE(WorkingEntries(scratch).empty()) << "no working directory while asking";
 
   program.Send(GetParam());
@@ -164,7 +163,8 @@ TEST_P(Signals, AtThePackageQuestionRemoveTheWorkingFilesWritten) {
   EXPECT_TRUE(WorkingEntries(scratch).empty()) << "working files left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, Signals, ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE),
+INSTANTIATE_TEST_SUITE_P(Each, Signals,
+                         ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE),
                          [](const ::testing::TestParamInfo<int>& param_info) {
                            return std::string(sigabbrev_np(param_info.param));
                          });

@@ -99,7 +99,6 @@ std::string NameOf(const ::testing::TestParamInfo<std::string>& param_info) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Golden, Transcripts,
-                         ::testing::ValuesIn(kTranscriptFiles), NameOf);
+INSTANTIATE_TEST_SUITE_P(Golden, Transcripts, ::testing::ValuesIn(kTranscriptFiles), NameOf);
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace testing_support {
 struct ProgramRun {
   std::string out;
   std::string err;
-  int status = -1;        // exit status, or 128 + signal
+  int status = -1;  // exit status, or 128 + signal
   bool timed_out = false;
 };
 

@@ -15,8 +15,8 @@ std::string TocHeader(int module, char flag, const std::string& title) {
 std::string TocEntry(int module, char kind, char flag, const std::string& title,
                      const std::string& volume, long size, const std::string& path) {
   char prefix[128];
-  std::snprintf(prefix, sizeof prefix, "%02d %c %c %-54.54s    %-2.2s %-12ld", module,
-                kind, flag, title.c_str(), volume.c_str(), size);
+  std::snprintf(prefix, sizeof prefix, "%02d %c %c %-54.54s    %-2.2s %-12ld", module, kind, flag,
+                title.c_str(), volume.c_str(), size);
   return prefix + path + "\n";
 }
 

@@ -88,7 +88,8 @@ std::string MaskNumbers(const std::string& expected, const std::string& actual) 
     masked += before + marker;
     a += before.size();
     e = at + marker.size();
-    while (a < actual.size() && (std::isdigit(static_cast<unsigned char>(actual[a])) || actual[a] == '.'))
+    while (a < actual.size() &&
+           (std::isdigit(static_cast<unsigned char>(actual[a])) || actual[a] == '.'))
       ++a;
   }
   return masked + actual.substr(a);

@@ -29,8 +29,8 @@ TEST(MkmediumCommandLineTest, ReadsNamesEndingsAndFiles) {
   EXPECT_EQ(plain.options.name_variant, 0);
   EXPECT_EQ(plain.options.compressed_probe, -1);
 
-  const Invocation all = Parse({"--toc=01.TOC;1", "--gzip=tar.Z", "--add", "a.nls",
-                                "--add=b.nls", "--", "-m", "s", "o"});
+  const Invocation all = Parse(
+      {"--toc=01.TOC;1", "--gzip=tar.Z", "--add", "a.nls", "--add=b.nls", "--", "-m", "s", "o"});
   EXPECT_EQ(all.options.name_variant, 4);
   EXPECT_EQ(all.options.compressed_probe, 1);
   EXPECT_EQ(all.options.extra_files, (std::vector<std::string>{"a.nls", "b.nls"}));
@@ -48,8 +48,8 @@ TEST(MkmediumCommandLineTest, ReadsTheInstallerImageAndWarningChoices) {
   EXPECT_TRUE(plain.warn_unnamed);
   EXPECT_EQ(plain.iso_image, "");
 
-  const Invocation chosen = Parse({"--installer=bin/install", "--iso", "m.iso",
-                                   "--no-warn-unnamed", "m", "s", "o"});
+  const Invocation chosen =
+      Parse({"--installer=bin/install", "--iso", "m.iso", "--no-warn-unnamed", "m", "s", "o"});
   EXPECT_EQ(chosen.installer, InstallerChoice::kFile);
   EXPECT_EQ(chosen.options.installer, "bin/install");
   EXPECT_EQ(chosen.iso_image, "m.iso");

@@ -48,8 +48,7 @@ TEST(ManifestTest, ReadsModulesPackagesAndTheirLines) {
   EXPECT_EQ(base.packages[0].volume, "02");
   EXPECT_EQ(base.packages[0].paths, std::vector<std::string>{"tools"});
   EXPECT_EQ(base.packages[1].kind, PackageKind::kOptional);
-  EXPECT_EQ(base.packages[1].paths,
-            (std::vector<std::string>{"tools/edit", "tools/edit.hlp"}));
+  EXPECT_EQ(base.packages[1].paths, (std::vector<std::string>{"tools/edit", "tools/edit.hlp"}));
   const Module& data = manifest.modules[1];
   EXPECT_EQ(data.title, "Sample \"data\"");
   EXPECT_FALSE(data.default_all);
@@ -88,8 +87,7 @@ TEST(ManifestTest, RefusesWhatTheTableOfContentsCannotHoldNamingTheLine) {
     std::string message;  // after "m.manifest:"
   } cases[] = {
       {head + "optional \"" + std::string(55, 'x') + "\" 02: a\n",
-       "3: the package title '" + std::string(55, 'x') +
-           "' is 55 characters long; at most 54 fit"},
+       "3: the package title '" + std::string(55, 'x') + "' is 55 characters long; at most 54 fit"},
       {head + "optional \"Editor\" 02: \"my file\"\n",
        "3: the path 'my file' holds a blank or tab, which ends a path in the table of contents"},
       {head + "optional \"Editor\" 02: \"my\tfile\"\n",
@@ -107,8 +105,7 @@ TEST(ManifestTest, RefusesWhatTheTableOfContentsCannotHoldNamingTheLine) {
        "3: the path './tools' has an empty or '.' component"},
       {head + "optional \"Editor\" 02: \"\"\n", "3: an empty path"},
       {head + "optional \"Editor\" 2: a\n", "3: the archive volume '2' is not two characters"},
-      {head + "optional \"Editor\" 002: a\n",
-       "3: the archive volume '002' is not two characters"},
+      {head + "optional \"Editor\" 002: a\n", "3: the archive volume '002' is not two characters"},
       {head + "optional \"Editor\" a/: a\n", "3: the archive volume 'a/' holds a '/'"},
       {head + "optional \"Editor\" 02 a\n",
        "3: the archive volume and a colon (as in 02:) must follow the title"},
@@ -144,8 +141,7 @@ TEST(ManifestTest, RefusesWhatTheTableOfContentsCannotHoldNamingTheLine) {
        "3: a required line names one path, so '...' (everything below a directory) "
        "belongs on an optional line"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(Refusal(c.text), "m.manifest:" + c.message) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(Refusal(c.text), "m.manifest:" + c.message) << c.text;
 }
 
 TEST(ManifestTest, RefusesAManifestWithoutTitle) {

@@ -45,10 +45,9 @@ const char kSampleToc[] =
 // `list`, such as "tvf --numeric-owner", the long listing).
 std::string Members(const std::string& archive, bool compressed = false,
                     const std::string& list = "tf") {
-  const std::string command =
-      (compressed ? "gzip -dc '" + archive + "' | /bin/tar " + list + " -"
-                  : "/bin/tar " + list + " '" + archive + "'") +
-      " 2>&1";
+  const std::string command = (compressed ? "gzip -dc '" + archive + "' | /bin/tar " + list + " -"
+                                          : "/bin/tar " + list + " '" + archive + "'") +
+                              " 2>&1";
   std::string listing;
   if (std::FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[256];
@@ -95,8 +94,8 @@ class MediumWriterTest : public ::testing::Test {
 TEST_F(MediumWriterTest, SampleManifestGivesTheSampleMedium) {
   std::ifstream in(std::string(SAMPLE_SOURCE_DIR) + "/sample.manifest");
   const Manifest manifest = ParseManifest(in, "sample.manifest");
-  WriteMedium(manifest, "sample.manifest", std::string(SAMPLE_SOURCE_DIR) + "/staging",
-              dir / "out", {}, posix);
+  WriteMedium(manifest, "sample.manifest", std::string(SAMPLE_SOURCE_DIR) + "/staging", dir / "out",
+              {}, posix);
   EXPECT_EQ(dir.Read("out/01.toc"), kSampleToc);
   EXPECT_EQ(Members(dir / "out/02.tar"), "tools/\ntools/edit\ntools/edit.hlp\ndoc/README\n");
   EXPECT_EQ(Members(dir / "out/03.tar"),
@@ -187,16 +186,22 @@ TEST_F(MediumWriterTest, RefusalLeavesTheOutputDirectoryAsItWas) {
     CommandRunner* runner;
     std::string refusal;
   } cases[] = {
-      {head + "optional \"B\" 03: d/missing\n", {}, nullptr,
+      {head + "optional \"B\" 03: d/missing\n",
+       {},
+       nullptr,
        "m.manifest:4: 'd/missing' is missing from the staging tree " + (dir / "staging")},
-      {head + "optional \"B\" 03: a/under-a-file\n", {}, nullptr,
+      {head + "optional \"B\" 03: a/under-a-file\n",
+       {},
+       nullptr,
        "m.manifest:4: 'a/under-a-file' is missing from the staging tree " + (dir / "staging")},
-      {head + "optional \"B\" 03: big\n", {}, nullptr,
+      {head + "optional \"B\" 03: big\n",
+       {},
+       nullptr,
        "m.manifest:4: 'big' has 100000000000 bytes; the size field holds at most 99999999999"},
       {"title T\nmodule M [all]\noptional \"A\" 03: a\n", gzip, nullptr,
        "m.manifest: a compressed medium needs archive volume 02: the installer looks for "
        "02tar.z, 02tar.Z or 02TAR.Z to tell that the archives are compressed"},
-      {head, gzip, &failing_gzip, "mkmedium: /bin/gzip failed compressing " },
+      {head, gzip, &failing_gzip, "mkmedium: /bin/gzip failed compressing "},
   };
   for (const auto& c : cases) {
     const std::string refusal = Write(c.manifest, c.options, c.runner);

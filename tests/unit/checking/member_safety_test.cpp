@@ -15,10 +15,14 @@ TEST(MemberSafetyTest, LinksThatLeaveTheInstallDirectory) {
     const char* target;
     bool leaves;
   } cases[] = {
-      {"bin/tool", "../lib/tool", false}, {"bin/tool", "../../etc", true},
-      {"tool", "..", true},               {"a/b/c", "../../x", false},
-      {"a/b/c", "../../../x", true},      {"a", "/etc/passwd", true},
-      {"a", "./b/../c", false},           {"a", "b/../../c", true},
+      {"bin/tool", "../lib/tool", false},
+      {"bin/tool", "../../etc", true},
+      {"tool", "..", true},
+      {"a/b/c", "../../x", false},
+      {"a/b/c", "../../../x", true},
+      {"a", "/etc/passwd", true},
+      {"a", "./b/../c", false},
+      {"a", "b/../../c", true},
       {"a", "", true},
   };
   for (const auto& c : cases)

@@ -64,7 +64,8 @@ TEST(TocCheckTest, EveryMisreadLineIsNamed) {
     std::string toc;
     std::string finding;
   } cases[] = {
-      {kGood + entry.substr(0, 70) + "\n", "01.toc:9: the line ends before its path at column 80\n"},
+      {kGood + entry.substr(0, 70) + "\n",
+       "01.toc:9: the line ends before its path at column 80\n"},
       {kGood + entry.substr(0, 40) + "\n",
        "01.toc:9: the line ends before its archive volume (columns 65-66)\n"},
       {kGood + long_size,

@@ -13,18 +13,14 @@ TEST(Classify, EveryClassOnTheWholeAnswer) {
     AnswerClass expected;
   };
   const Case cases[] = {
-      {"", AnswerClass::kEmpty},       {"q", AnswerClass::kQuit},
-      {"QUIT", AnswerClass::kQuit},    {"Qui", AnswerClass::kQuit},
-      {"quitt", AnswerClass::kOther},  {"^", AnswerClass::kStepBack},
-      {"^^", AnswerClass::kOther},     {"?", AnswerClass::kHelp},
-      {"y", AnswerClass::kYes},        {"yE", AnswerClass::kYes},
-      {"YES", AnswerClass::kYes},      {" yes", AnswerClass::kOther},
-      {"yes ", AnswerClass::kOther},   {"N", AnswerClass::kNo},
-      {"No", AnswerClass::kNo},        {"nope", AnswerClass::kOther},
-      {" ", AnswerClass::kOther},      {"yes\r", AnswerClass::kOther},
+      {"", AnswerClass::kEmpty},     {"q", AnswerClass::kQuit},      {"QUIT", AnswerClass::kQuit},
+      {"Qui", AnswerClass::kQuit},   {"quitt", AnswerClass::kOther}, {"^", AnswerClass::kStepBack},
+      {"^^", AnswerClass::kOther},   {"?", AnswerClass::kHelp},      {"y", AnswerClass::kYes},
+      {"yE", AnswerClass::kYes},     {"YES", AnswerClass::kYes},     {" yes", AnswerClass::kOther},
+      {"yes ", AnswerClass::kOther}, {"N", AnswerClass::kNo},        {"No", AnswerClass::kNo},
+      {"nope", AnswerClass::kOther}, {" ", AnswerClass::kOther},     {"yes\r", AnswerClass::kOther},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(Classify(c.answer), c.expected) << '"' << c.answer << '"';
+  for (const Case& c : cases) EXPECT_EQ(Classify(c.answer), c.expected) << '"' << c.answer << '"';
 }
 
 TEST(IsNumber, DigitsOnlyAndNotEmpty) {

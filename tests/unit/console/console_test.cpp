@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "messages/english_table.h"
 #include "doubles/test_console.h"
+#include "messages/english_table.h"
 
 namespace installer {
 namespace {
@@ -60,8 +60,7 @@ TEST(Nprintf, PagesTheHelpPageEvery23Lines) {
       {"help answer stops", "?\n", HelpLines(1, 23) + kMore},
       {"a blank is not empty", " \n", HelpLines(1, 23) + kMore},
       {"end of input stops", "", HelpLines(1, 23) + kMore},
-      {"end of input later stops", "\n",
-       HelpLines(1, 23) + kMore + HelpLines(24, 46) + kMore},
+      {"end of input later stops", "\n", HelpLines(1, 23) + kMore + HelpLines(24, 46) + kMore},
   };
   for (const Case& c : cases) {
     TestConsole t(c.answers);
@@ -133,18 +132,17 @@ TEST(Catalogue, BeforeTheFirstLoadEveryIdPrintsNothing) {
 
 TEST(Catalogue, ALineAfterAGreaterIdIsNeverFound) {
   TestConsole t;
-  t.catalogue.UseTranslation({{2, "two"},
-                              {5, "five"},
-                              {2, "two again"},
-                              {3, "three"},
-                              {5, "five again"},
-                              {7, "seven"}});
+  t.catalogue.UseTranslation(
+      {{2, "two"}, {5, "five"}, {2, "two again"}, {3, "three"}, {5, "five again"}, {7, "seven"}});
   struct Case {
     int id;
     const char* expected;
   };
   const Case cases[] = {
-      {2, "two\n"}, {3, ""}, {5, "five\nfive again\n"}, {7, "seven\n"},
+      {2, "two\n"},
+      {3, ""},
+      {5, "five\nfive again\n"},
+      {7, "seven\n"},
   };
   for (const Case& c : cases) {
     t.out.str("");

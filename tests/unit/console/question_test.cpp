@@ -45,7 +45,9 @@ TEST(Quit2, ConfirmsDeclinesOrAsksAgain) {
       {"q asks again", "q\n\n", {true, {}}, kAreYouSure + kAreYouSure},
       {"nope asks again", "nope\nn\n", {false, {}}, kAreYouSure + kAreYouSure},
       {"a blank asks again", " \n\n", {true, {}}, kAreYouSure + kAreYouSure},
-      {"? prints the help between newlines", "?\n\n", {true, {}},
+      {"? prints the help between newlines",
+       "?\n\n",
+       {true, {}},
        kAreYouSure + kQuitHelp + kAreYouSure},
       {"end of input ends the run", "", {{}, 1}, kAreYouSure},
       {"end of input after asking again", "maybe\n", {{}, 1}, kAreYouSure + kAreYouSure},
@@ -78,8 +80,7 @@ TEST(Ask, PrintsPromptAndMarkerAndClassifiesTheAnswer) {
       {"no word", "n\n", Reply::kNo, "n", {}, prompt},
       {"a path", "/cd rom\n", Reply::kOther, "/cd rom", {}, prompt},
       {"a blank", " \n", Reply::kOther, " ", {}, prompt},
-      {"declined quit", "Quit\nno\n", Reply::kQuitDeclined, "Quit", {},
-       prompt + kAreYouSure},
+      {"declined quit", "Quit\nno\n", Reply::kQuitDeclined, "Quit", {}, prompt + kAreYouSure},
       {"confirmed quit", "q\n\n", {}, "", 0, prompt + kAreYouSure},
       {"end of input", "", {}, "", 1, prompt},
       {"end of input at the confirmation", "qu\n", {}, "", 1, prompt + kAreYouSure},
@@ -111,8 +112,8 @@ TEST(AskMore, GoesOnOnlyOnAnEmptyAnswerOrAYesWord) {
     bool goes_on;
   };
   const Case cases[] = {
-      {"\n", true}, {"y\n", true},  {"YES\n", true}, {"q\n", false}, {"quit\n", false},
-      {"n\n", false}, {"^\n", false}, {"?\n", false}, {"more\n", false}, {"", false},
+      {"\n", true},   {"y\n", true},  {"YES\n", true}, {"q\n", false},    {"quit\n", false},
+      {"n\n", false}, {"^\n", false}, {"?\n", false},  {"more\n", false}, {"", false},
   };
   for (const Case& c : cases) {
     TestConsole t(c.answers);

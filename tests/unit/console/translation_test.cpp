@@ -6,25 +6,23 @@
 #include <random>
 #include <sstream>
 
-#include "messages/catalogue.h"
 #include "console/console.h"
-#include "messages/translation_file.h"
-#include "support/scratch.h"
 #include "doubles/in_directory.h"
 #include "doubles/test_console.h"
+#include "messages/catalogue.h"
+#include "messages/translation_file.h"
+#include "support/scratch.h"
 
 namespace installer {
 namespace {
 
 using testing_support::ScratchDir;
 
-constexpr char kLegible[] =
-    "\nIs the previous statement legible in your native language? [yes] ";
+constexpr char kLegible[] = "\nIs the previous statement legible in your native language? [yes] ";
 constexpr char kContinue[] =
     "\nContinue installation with the selected language interaction? [yes] ";
 constexpr char kBackToEnglish[] = "\nChanging message interaction back to English\n";
-constexpr char kNoFurtherAttempt[] =
-    "No further attempt will be made - defaulting to English!\n";
+constexpr char kNoFurtherAttempt[] = "No further attempt will be made - defaulting to English!\n";
 
 // A console whose catalogue is in the state of a fresh start (no load
 // attempted yet), or with English active for a later attempt.
@@ -73,10 +71,14 @@ TEST(LoadMessages, AnythingButYesAtEitherQuestionGoesBackToEnglish) {
   // Neither question honours quit words, "^" or "?": each is asked once
   // and what follows stays unread.
   const Case cases[] = {
-      {"n\nrest\n", false, "rest\n"},    {"q\nrest\n", false, "rest\n"},
-      {"^\nrest\n", false, "rest\n"},    {"?\nrest\n", false, "rest\n"},
-      {" yes\nrest\n", false, "rest\n"}, {"", false, ""},
-      {"y\nno\nrest\n", true, "rest\n"}, {"\nquit\nrest\n", true, "rest\n"},
+      {"n\nrest\n", false, "rest\n"},
+      {"q\nrest\n", false, "rest\n"},
+      {"^\nrest\n", false, "rest\n"},
+      {"?\nrest\n", false, "rest\n"},
+      {" yes\nrest\n", false, "rest\n"},
+      {"", false, ""},
+      {"y\nno\nrest\n", true, "rest\n"},
+      {"\nquit\nrest\n", true, "rest\n"},
       {"\n", true, ""},
   };
   for (const Case& c : cases) {
@@ -174,12 +176,10 @@ TEST(LoadMessages, LocaleTableChoosesTheFile) {
     const char* code;
   };
   const Case cases[] = {
-      {"zh", "zh"},          {"zh_CN.GB2312", "zh"}, {"zh_HK.dechanzi", "zh"},
-      {"zh_TW.Big5", "b5"},  {"Zh_TW", "b5"},        {"zh_TW", "tw"},
-      {"ZH_TW", "tw"},       {"zh_HK", "tw"},        {"zh_HK.Big5", "b5"},
-      {"Japanese", "jp"},    {"ja_JP.SJIS", "jp"},   {"Ja_JP", "jp"},
-      {"ja_JP.PCK", "jp"},   {"ja_JP", "ja"},        {"ja_JP.eucJP", "ja"},
-      {"de_DE.UTF-8", "de"},
+      {"zh", "zh"},         {"zh_CN.GB2312", "zh"}, {"zh_HK.dechanzi", "zh"}, {"zh_TW.Big5", "b5"},
+      {"Zh_TW", "b5"},      {"zh_TW", "tw"},        {"ZH_TW", "tw"},          {"zh_HK", "tw"},
+      {"zh_HK.Big5", "b5"}, {"Japanese", "jp"},     {"ja_JP.SJIS", "jp"},     {"Ja_JP", "jp"},
+      {"ja_JP.PCK", "jp"},  {"ja_JP", "ja"},        {"ja_JP.eucJP", "ja"},    {"de_DE.UTF-8", "de"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale);
@@ -311,11 +311,19 @@ TEST(ParseMessageId, ReadsLikeAtoiWithinThirtyTwoBits) {
     std::int32_t id;
   };
   const Case cases[] = {
-      {"42", 42},           {"  42", 42},           {"\t-3", -3},
-      {"+7", 7},            {"12abc", 12},          {"", 0},
-      {"abc", 0},           {"- 3", 0},             {"007", 7},
-      {"2147483647", 2147483647}, {"99999999999999999999", 2147483647},
-      {"-2147483648", -2147483647 - 1}, {"-99999999999", -2147483647 - 1},
+      {"42", 42},
+      {"  42", 42},
+      {"\t-3", -3},
+      {"+7", 7},
+      {"12abc", 12},
+      {"", 0},
+      {"abc", 0},
+      {"- 3", 0},
+      {"007", 7},
+      {"2147483647", 2147483647},
+      {"99999999999999999999", 2147483647},
+      {"-2147483648", -2147483647 - 1},
+      {"-99999999999", -2147483647 - 1},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseMessageId(c.text), c.id) << c.text;
 }

@@ -44,8 +44,7 @@ TEST(PathExpansion, EveryClassAgainstTheWorkingDirectory) {
   };
   FakeSystem system;
   for (const Case& c : cases)
-    EXPECT_EQ(part3full(c.path, "/u/a/b", "/h", system), c.expected)
-        << "path \"" << c.path << '"';
+    EXPECT_EQ(part3full(c.path, "/u/a/b", "/h", system), c.expected) << "path \"" << c.path << '"';
 }
 
 TEST(PathExpansion, ClimbingStopsAtTheRoot) {
@@ -95,13 +94,12 @@ TEST(PathExpansion, WithoutHomeTheTildeFormsComeBackUnchanged) {
 }
 
 TEST(PathExpansion, ALongCurrentDirectoryIsUsedWhole) {
-  const std::string real = "/scratch/" + std::string(100, 'd') + "/" + std::string(100, 'e') +
-                           "/" + std::string(100, 'f');
+  const std::string real = "/scratch/" + std::string(100, 'd') + "/" + std::string(100, 'e') + "/" +
+                           std::string(100, 'f');
   FakeSystem system;
   system.current_directory = real;
   EXPECT_EQ(part3full("./x", std::nullopt, "/h", system), real + "/x");
-  EXPECT_EQ(part3full("../x", std::nullopt, "/h", system),
-            real.substr(0, real.rfind('/')) + "/x");
+  EXPECT_EQ(part3full("../x", std::nullopt, "/h", system), real.substr(0, real.rfind('/')) + "/x");
 }
 
 }  // namespace

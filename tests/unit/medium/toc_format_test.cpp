@@ -13,8 +13,8 @@ namespace {
 TEST(TocFormatTest, LinesReadBackThroughTheReadersColumns) {
   const std::string entry =
       toc::FormatEntryLine(7, 'F', 'O', "Text editor", "02", 48213, "tools/edit");
-  EXPECT_EQ(entry, testing_support::TocEntry(7, 'F', 'O', "Text editor", "02", 48213,
-                                             "tools/edit"));
+  EXPECT_EQ(entry,
+            testing_support::TocEntry(7, 'F', 'O', "Text editor", "02", 48213, "tools/edit"));
   EXPECT_EQ(toc::ModuleNumber(entry), "07");
   EXPECT_EQ(toc::EntryKind(entry), 'F');
   EXPECT_EQ(toc::PackageFlag(entry), 'O');

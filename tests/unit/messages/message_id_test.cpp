@@ -45,8 +45,7 @@ TEST(MessageId, EveryMessageHasOneNameAndEveryNameOneMessage) {
   std::map<int, std::string> names;
   for (const Named& named : kNames) {
     const auto [first, added] = names.emplace(named.number, named.name);
-    EXPECT_TRUE(added) << named.name << " and " << first->second << " share "
-                       << named.number;
+    EXPECT_TRUE(added) << named.name << " and " << first->second << " share " << named.number;
   }
   for (int number : EnglishNumbers())
     EXPECT_TRUE(names.count(number)) << "message " << number << " has no name";
@@ -56,8 +55,8 @@ TEST(MessageId, EveryMessageHasOneNameAndEveryNameOneMessage) {
 // remove: each text names its own mode.
 TEST(MessageId, FamiliesChosenByModeFollowTheModes) {
   const MessageId families[] = {
-      MessageId::kInstallHelpLoad,  MessageId::kChosenLoad,       MessageId::kPackagePromptLoad,
-      MessageId::kPackageHelpLoad,  MessageId::kProductHelpLoad,  MessageId::kProductPromptLoad,
+      MessageId::kInstallHelpLoad, MessageId::kChosenLoad,      MessageId::kPackagePromptLoad,
+      MessageId::kPackageHelpLoad, MessageId::kProductHelpLoad, MessageId::kProductPromptLoad,
   };
   const char* const words[] = {"load", "verif", "remov"};
   for (MessageId family : families) {

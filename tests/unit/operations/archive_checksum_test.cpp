@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "doubles/test_console.h"
 #include "medium/checksum_list.h"
 #include "operations/loading.h"
-#include "system/shell_quote.h"
 #include "support/scratch.h"
-#include "doubles/test_console.h"
 #include "support/toc_builder.h"
+#include "system/shell_quote.h"
 #include "unit/operations/operations_fixture.h"
 
 namespace installer {
@@ -78,8 +78,9 @@ struct Medium {
   }
   int Load(CommandRunner& with, int variant = 0) {
     InDirectory in(install.path());
-    return ExitStatusOf(
-        [&] { RunTAR(t.console, with, medium.path(), medium / "pak", medium.path(), variant, false); });
+    return ExitStatusOf([&] {
+      RunTAR(t.console, with, medium.path(), medium / "pak", medium.path(), variant, false);
+    });
   }
 
   ScratchDir staging, medium, install;
@@ -131,11 +132,9 @@ TEST(ArchiveChecksumTest, ChecksOnceAndOnlyWhatTheListNames) {
   EXPECT_EQ(m.t.out.str(), kFinished + kFinished);
   ASSERT_EQ(runner.commands.size(), 4u);
   EXPECT_EQ(runner.Checks(), 1u);
-  EXPECT_EQ(runner.commands[0],
-            ChecksumCommand(ShellQuote(m.medium.path()) + "/'01'.TAR\\;1",
-                            m.medium.Read("00.SUM;1").substr(0, 64)));
-  EXPECT_EQ(m.install.List(),
-            (std::vector<std::string>{"a/", "a/one", "a/two", "b/", "b/two"}));
+  EXPECT_EQ(runner.commands[0], ChecksumCommand(ShellQuote(m.medium.path()) + "/'01'.TAR\\;1",
+                                                m.medium.Read("00.SUM;1").substr(0, 64)));
+  EXPECT_EQ(m.install.List(), (std::vector<std::string>{"a/", "a/one", "a/two", "b/", "b/two"}));
 }
 
 // A list written for one convention checks a medium presented under
@@ -199,9 +198,9 @@ TEST(ArchiveChecksumTest, ArchiveThatCannotBeReadFailsTheLoad) {
   PosixCommandRunner runner;
   EXPECT_EQ(m.Load(runner), 1);
   EXPECT_EQ(m.t.out.str(), kFailed);
-  EXPECT_NE(m.t.err.str().find(m.medium / "02.tar" +
-                               ": checksum could not be computed with sha256sum\n"),
-            std::string::npos)
+  EXPECT_NE(
+      m.t.err.str().find(m.medium / "02.tar" + ": checksum could not be computed with sha256sum\n"),
+      std::string::npos)
       << m.t.err.str();
 }
 

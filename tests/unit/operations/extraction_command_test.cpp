@@ -31,11 +31,11 @@ TEST(MemberNamesTest, MemberTextSplitAtBlanksAndTabs) {
 
 TEST(MemberListTest, LeavesOutNamesThatAnEarlierNameCovers) {
   MemberList list;
-  for (const char* name : {"tools", "tools/edit", "tools", "toolsx", "tools/a/b", "doc/",
-                           "doc", "doc/man/x", "data/maps", "data", "data/maps/x"})
+  for (const char* name : {"tools", "tools/edit", "tools", "toolsx", "tools/a/b", "doc/", "doc",
+                           "doc/man/x", "data/maps", "data", "data/maps/x"})
     list.Add(name);
-  EXPECT_EQ(list.names(), (std::vector<std::string>{"tools", "toolsx", "doc/", "data/maps",
-                                                    "data"}));
+  EXPECT_EQ(list.names(),
+            (std::vector<std::string>{"tools", "toolsx", "doc/", "data/maps", "data"}));
 }
 
 TEST(ArchiveWordTest, PlainSuffixOrCompressedEnding) {
@@ -44,10 +44,10 @@ TEST(ArchiveWordTest, PlainSuffixOrCompressedEnding) {
     int name_variant_index;
     std::string word;
   } cases[] = {
-      {-1, 0, "'/cdrom'/'03'.tar"},   {-1, 1, "'/cdrom'/'03'.tar\\;1"},
-      {-1, 2, "'/cdrom'/'03'.tar-1"}, {-1, 3, "'/cdrom'/'03'.TAR"},
+      {-1, 0, "'/cdrom'/'03'.tar"},     {-1, 1, "'/cdrom'/'03'.tar\\;1"},
+      {-1, 2, "'/cdrom'/'03'.tar-1"},   {-1, 3, "'/cdrom'/'03'.TAR"},
       {-1, 4, "'/cdrom'/'03'.TAR\\;1"}, {-1, 5, "'/cdrom'/'03'.TAR-1"},
-      {0, 4, "'/cdrom'/'03'tar.z"},   {1, 4, "'/cdrom'/'03'tar.Z"},
+      {0, 4, "'/cdrom'/'03'tar.z"},     {1, 4, "'/cdrom'/'03'tar.Z"},
       {2, 0, "'/cdrom'/'03'TAR.Z"},
   };
   for (const auto& c : cases) {
@@ -114,8 +114,7 @@ TEST(ExtractionCommandTest, TextLongerThanTheLimitIsRefused) {
     const std::string command = *ExtractionCommand({probe, 0}, "/cdrom", "02", members, false);
     EXPECT_EQ(ExtractionCommand({probe, 0}, "/cdrom", "02", members, false, command.size()),
               command);
-    EXPECT_FALSE(ExtractionCommand({probe, 0}, "/cdrom", "02", members, false,
-                                   command.size() - 1));
+    EXPECT_FALSE(ExtractionCommand({probe, 0}, "/cdrom", "02", members, false, command.size() - 1));
   }
   // The default limit: a buffer of 51,200 bytes with its terminator.
   std::vector<std::string> members;

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "doubles/test_console.h"
 #include "operations/loading.h"
 #include "operations/removal.h"
 #include "support/scratch.h"
-#include "doubles/test_console.h"
 #include "support/toc_builder.h"
 #include "system/signals.h"
 #include "unit/operations/operations_fixture.h"

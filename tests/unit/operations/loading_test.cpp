@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "doubles/test_console.h"
 #include "medium/medium_names.h"
 #include "operations/extraction_command.h"
 #include "operations/name_list_file.h"
-#include "system/shell_quote.h"
 #include "support/scratch.h"
-#include "doubles/test_console.h"
 #include "support/toc_builder.h"
+#include "system/shell_quote.h"
 #include "unit/operations/operations_fixture.h"
 
 namespace installer {
@@ -131,8 +131,8 @@ TEST(LoadingTest, DirectoryAndThePathsBelowItInOneVolumeRun) {
                    Entry("02", "tools/edit.hlp") + Entry("03", "tools/view"));
   EXPECT_EQ(s.Load(), -1);
   EXPECT_EQ(s.t.out.str(), kFinished);
-  EXPECT_EQ(s.install.List(), (std::vector<std::string>{"tools/", "tools/edit",
-                                                        "tools/edit.hlp", "tools/view"}));
+  EXPECT_EQ(s.install.List(),
+            (std::vector<std::string>{"tools/", "tools/edit", "tools/edit.hlp", "tools/view"}));
 }
 
 TEST(LoadingTest, ListFlagMakesTheExtractorListTheNames) {
@@ -164,8 +164,7 @@ TEST(LoadingTest, OneCommandPerRunOfConsecutiveEntriesOfOneVolume) {
   // member runs nothing, since a bare command would extract the archive.
   const std::string short_line = Entry("02", "").substr(0, 75) + "\n";
   s.WriteSelection(Entry("01", "a") + Entry("01", "b c") + short_line + Entry("02", "d") +
-                   Entry("01", "e") + Entry("04", "").substr(0, 70) + "\n" +
-                   "01 F O x\n");
+                   Entry("01", "e") + Entry("04", "").substr(0, 70) + "\n" + "01 F O x\n");
   RecordingRunner recorder;
   EXPECT_EQ(s.Load(0, false, &recorder), -1);
   const std::string archive = ShellQuote(s.distribution) + "/";
@@ -205,7 +204,11 @@ TEST(LoadingTest, CorruptOrTruncatedCompressedArchiveFailsTheRun) {
     std::string name;
     std::function<std::string(std::string)> damage;
   } cases[] = {
-      {"checksum", [](std::string gz) { gz[gz.size() - 6] ^= 0x55; return gz; }},
+      {"checksum",
+       [](std::string gz) {
+         gz[gz.size() - 6] ^= 0x55;
+         return gz;
+       }},
       {"truncated", [](std::string gz) { return gz.substr(0, gz.size() * 3 / 4); }},
       {"not gzip", [](std::string) { return std::string("plain text, not gzip"); }},
   };
@@ -224,9 +227,9 @@ TEST(LoadingTest, CorruptOrTruncatedCompressedArchiveFailsTheRun) {
 }
 
 TEST(LoadingTest, NamesWithSpecialCharactersReachTheExtractorUnchanged) {
-  const std::vector<std::string> names{"semi;colon", "quo'te",   "dol$lar", "star*",
-                                       "-x",         "--",       "-C",      "back\\slash", "tab\\tname",
-                                       "a\"b",       "tick`id`", "amp&",    "$(false)"};
+  const std::vector<std::string> names{"semi;colon", "quo'te", "dol$lar",     "star*",      "-x",
+                                       "--",         "-C",     "back\\slash", "tab\\tname", "a\"b",
+                                       "tick`id`",   "amp&",   "$(false)"};
   for (const bool compressed : {false, true}) {
     Scene s;
     s.distribution = s.medium / "my medium; it's";
@@ -262,25 +265,24 @@ TEST(LoadingTest, LongVolumeRunIsExtractedByOneCommandFromTheNameList) {
     }
     // Names the extractor must take as they are: no option, no escape
     // sequence, no wildcard.
-    for (const char* name : {"-x", "--", "-Tfoo", "back\\slash", "tab\\tname", "star*",
-                             "q'uote", "new\\nline"})
+    for (const char* name :
+         {"-x", "--", "-Tfoo", "back\\slash", "tab\\tname", "star*", "q'uote", "new\\nline"})
       files.push_back(name);
     for (const std::string& file : files) selection += Entry("02", file);
     s.Stage(files);
     s.staging.Write("starbox", "decoy");
     s.staging.Write("Tfoo", "decoy");
     s.MakeArchive(compressed ? "02tar.z" : "02.tar",
-                  {"pkg", "-x", "--", "-Tfoo", "back\\slash", "tab\\tname", "star*",
-                   "q'uote", "new\\nline", "starbox", "Tfoo"},
+                  {"pkg", "-x", "--", "-Tfoo", "back\\slash", "tab\\tname", "star*", "q'uote",
+                   "new\\nline", "starbox", "Tfoo"},
                   compressed);
     s.WriteSelection(selection);
 
     RecordingRunner recorder;
     ASSERT_EQ(s.Load(0, false, &recorder), -1);
     ASSERT_EQ(recorder.shell_commands.size(), 1u);
-    EXPECT_NE(recorder.shell_commands[0].find(
-                  "--null --verbatim-files-from --no-unquote -T " +
-                  ShellQuote(s.work / "names")),
+    EXPECT_NE(recorder.shell_commands[0].find("--null --verbatim-files-from --no-unquote -T " +
+                                              ShellQuote(s.work / "names")),
               std::string::npos);
 
     EXPECT_EQ(s.Load(), -1) << compressed;
@@ -317,7 +319,7 @@ TEST(LoadingTest, NameListTakesEveryNameVerbatim) {
 TEST(LoadingTest, NeverWritesThroughALinkInTheInstallDirectory) {
   struct Case {
     std::string what;
-    std::string selection;       // volume 01 brings "link", 02 the rest
+    std::string selection;  // volume 01 brings "link", 02 the rest
     bool link_there_before;
     std::string reported;
   };
@@ -326,8 +328,8 @@ TEST(LoadingTest, NeverWritesThroughALinkInTheInstallDirectory) {
        "link/evil.txt: not extracted: link is a symbolic link\n"},
       {"link there before", Entry("02", "ok") + Entry("02", "link/evil.txt"), true,
        "link/evil.txt: not extracted: link is a symbolic link\n"},
-      {"deeper, below a covered name", Entry("02", "dir") + Entry("02", "dir/deep/link/x"),
-       true, "dir/deep/link/x: not extracted: dir/deep/link is a symbolic link\n"},
+      {"deeper, below a covered name", Entry("02", "dir") + Entry("02", "dir/deep/link/x"), true,
+       "dir/deep/link/x: not extracted: dir/deep/link is a symbolic link\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "doubles/test_console.h"
 #include "support/program_runner.h"
 #include "support/scratch.h"
-#include "doubles/test_console.h"
 #include "support/toc_builder.h"
 #include "unit/operations/operations_fixture.h"
 
@@ -136,8 +136,12 @@ TEST(RemovalTest, NothingOutsideTheInstallDirectoryIsDeleted) {
       "\n"
       "Warning: Unable to delete file: ../outside\n"
       "Warning: Directory delete error, Directory: ../outsidedir\n"
-      "Warning: Unable to delete file: " + absolute_file + "\n"
-      "Warning: Directory delete error, Directory: " + absolute_dir + "\n"
+      "Warning: Unable to delete file: " +
+      absolute_file +
+      "\n"
+      "Warning: Directory delete error, Directory: " +
+      absolute_dir +
+      "\n"
       "Warning: Directory delete error, Directory: sub/../../outsidedir\n"
       "Warning: Unable to delete file: sub/..\n"
       "  Deleted: ..hidden\n"
@@ -183,8 +187,8 @@ TEST(RemovalTest, LinksAreNeverFollowedOutOfTheInstallDirectory) {
       "Warning: File does not exist, File: real/inner/x\n" +
       kFinished;
   EXPECT_EQ(s.t.out.str(), expected) << Diff(expected, s.t.out.str());
-  EXPECT_EQ(s.root.List("outside"), (std::vector<std::string>{"dir/", "dir/file", "keep.txt",
-                                                               "tree/", "tree/file"}));
+  EXPECT_EQ(s.root.List("outside"),
+            (std::vector<std::string>{"dir/", "dir/file", "keep.txt", "tree/", "tree/file"}));
   EXPECT_TRUE(s.Has("link"));
   EXPECT_FALSE(s.Has("real/dirlink"));
   EXPECT_FALSE(s.Has("filelink"));
@@ -209,8 +213,12 @@ TEST(RemovalTest, LineCutShortIsNeverActedOn) {
   EXPECT_EQ(s.Remove(cut_dir + cut_file + Entry('F', 'O', "X/other"), true), -1);
   const std::string expected =
       "\n"
-      "Warning: Directory delete error, Directory: X" + std::string(430, '/') + "\n"
-      "Warning: Unable to delete file: " + std::string(431, 'a') + "\n"
+      "Warning: Directory delete error, Directory: X" +
+      std::string(430, '/') +
+      "\n"
+      "Warning: Unable to delete file: " +
+      std::string(431, 'a') +
+      "\n"
       "  Deleted: Y/file\n"
       "  Deleted: X/other\n" +
       kFinished;
@@ -254,7 +262,8 @@ TEST(RemovalTest, MountPointsAreNeverEmptied) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     close(pipe_ends[0]);
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
       _exit(3);
     const std::string outside = s.root / "outside";
     if (mount(outside.c_str(), s.In("mounted").c_str(), nullptr, MS_BIND, nullptr) != 0 ||
@@ -263,8 +272,7 @@ TEST(RemovalTest, MountPointsAreNeverEmptied) {
     s.Remove(Entry('D', 'O', "mounted") + Entry('D', 'O', "holder") + Entry('D', 'O', "plain"),
              true);
     const std::string report = s.t.out.str();
-    _exit(write(pipe_ends[1], report.data(), report.size()) ==
-                  static_cast<ssize_t>(report.size())
+    _exit(write(pipe_ends[1], report.data(), report.size()) == static_cast<ssize_t>(report.size())
               ? 0
               : 4);
   }
@@ -294,9 +302,8 @@ TEST(RemovalTest, DirectoryStillThereAfterTheRemoveCommandIsReported) {
   s.Write("dir/file");
   RecordingRunner does_nothing(127 << 8);
   EXPECT_EQ(s.Remove(Entry('D', 'O', "dir"), true, &does_nothing), -1);
-  EXPECT_EQ(does_nothing.programs,
-            (std::vector<std::vector<std::string>>{
-                {"/bin/rm", "-rf", "--one-file-system", "--", "dir"}}));
+  EXPECT_EQ(does_nothing.programs, (std::vector<std::vector<std::string>>{
+                                       {"/bin/rm", "-rf", "--one-file-system", "--", "dir"}}));
   EXPECT_EQ(s.t.out.str(), "\nWarning: Directory delete error, Directory: dir\n" + kFinished);
 }
 

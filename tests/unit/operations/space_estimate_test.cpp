@@ -4,10 +4,10 @@
 
 #include <cerrno>
 
-#include "support/scratch.h"
-#include "doubles/test_console.h"
-#include "support/toc_builder.h"
 #include "doubles/fake_system.h"
+#include "doubles/test_console.h"
+#include "support/scratch.h"
+#include "support/toc_builder.h"
 #include "unit/operations/operations_fixture.h"
 
 namespace installer {
@@ -38,8 +38,8 @@ TEST(CalculateSizeTest, CountsSizeDividedBy1024PlusOnePerEntry) {
       {"blanks before the digits", prefix + "   1024     tools/x\n", 2},
       {"no number counts 0 bytes", prefix + "   abc      tools/x\n", 1},
       {"line ending before the field", "01 F O Tools\n", 1},
-      {"beyond 32 bits", Entries({999999999999, 999999999999, 999999999999, 999999999999,
-                                  999999999999}),
+      {"beyond 32 bits",
+       Entries({999999999999, 999999999999, 999999999999, 999999999999, 999999999999}),
        5 * 976562500LL},
   };
   for (const auto& c : cases) {
@@ -70,17 +70,21 @@ TEST(KBAvailableTest, WholeMultiplesOf1024BlocksTimesTheUnit) {
     std::uint64_t kilobytes;
   } cases[] = {
       {"the example", {4096, 4096, 1'000'000, 1'000'000}, false, 3'997'696},
-      {"fragment size 0 takes the block size", {0, 4096, 1'000'000, 1'000'000}, false,
-       3'997'696},
+      {"fragment size 0 takes the block size", {0, 4096, 1'000'000, 1'000'000}, false, 3'997'696},
       {"fragment size wins over block size", {1024, 4096, 2048, 2048}, false, 2048},
-      {"others get the available blocks", {4096, 4096, 2'048'000, 1'024'000}, false,
-       1000 * 4096},
-      {"the super-user gets the reserve too", {4096, 4096, 2'048'000, 1'024'000}, true,
+      {"others get the available blocks", {4096, 4096, 2'048'000, 1'024'000}, false, 1000 * 4096},
+      {"the super-user gets the reserve too",
+       {4096, 4096, 2'048'000, 1'024'000},
+       true,
        2000 * 4096},
       {"fewer than 1024 blocks", {4096, 4096, 1023, 1023}, false, 0},
-      {"4 TiB and more does not wrap", {4096, 4096, 0, std::uint64_t{1} << 30}, false,
+      {"4 TiB and more does not wrap",
+       {4096, 4096, 0, std::uint64_t{1} << 30},
+       false,
        k4TiBInKilobytes},
-      {"far beyond", {65536, 65536, 0, std::uint64_t{1} << 40}, false,
+      {"far beyond",
+       {65536, 65536, 0, std::uint64_t{1} << 40},
+       false,
        (std::uint64_t{1} << 30) * 65536},
   };
   for (const auto& c : cases) {

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "doubles/test_console.h"
 #include "support/program_runner.h"
 #include "support/scratch.h"
-#include "doubles/test_console.h"
 #include "support/toc_builder.h"
 #include "unit/operations/operations_fixture.h"
 
@@ -31,8 +31,7 @@ const std::string kNothingMissing =
 struct Scene {
   explicit Scene(const std::string& answers = "") : t(answers) {
     medium.Write("01.toc", TocTitle("Sample Software Distribution") +
-                               TocHeader(1, 'A', "Base tools") +
-                               TocHeader(2, ' ', "Sample data"));
+                               TocHeader(1, 'A', "Base tools") + TocHeader(2, ' ', "Sample data"));
   }
   // Runs RunVER in the install directory; the exit status, or -1.
   int Verify(const std::string& selection, const std::string& toc = "01.toc") {
@@ -63,13 +62,19 @@ TEST(VerificationTest, ReportGroupsMissingEntriesUnderModulesAndPackages) {
       "\n"
       "\t   Missing file --> doc/missing\n"  // before any heading
       "\nVerifying Base tools\n"
-      "\tVerifying " + Padded("Text editor") + "\n"
+      "\tVerifying " +
+      Padded("Text editor") +
+      "\n"
       "\t   Missing file --> tools/edit.hlp\n"
-      "\tVerifying " + Padded("File viewer") + "\n"
+      "\tVerifying " +
+      Padded("File viewer") +
+      "\n"
       "\t   Missing file --> tools/view\n"
       "\nVerifying Sample data\n"  // "Sample data maps" holds the module title
       "\t   Missing file --> data/maps.dat\n"
-      "\tVerifying " + Padded("Coastlines") + "\n"
+      "\tVerifying " +
+      Padded("Coastlines") +
+      "\n"
       "\t   Missing directory --> data/coast\n"
       "\t   Missing file --> data/coast.idx\n"
       "\nNumber of missing files: 5\nNumber of missing directories: 1\n"
@@ -116,8 +121,7 @@ TEST(VerificationTest, PagingQuestionBeforeThe18thAndThe38thMissingLine) {
   Scene s("\nyes\n");
   EXPECT_EQ(s.Verify(PackageWith45MissingFiles(s)), -1);
   EXPECT_EQ(MissingLinesBeforeEachQuestion(s.t.out.str()), (std::vector<int>{17, 37}));
-  EXPECT_NE(s.t.out.str().find("\nMore? [yes] \t   Missing file --> gone18\n"),
-            std::string::npos);
+  EXPECT_NE(s.t.out.str().find("\nMore? [yes] \t   Missing file --> gone18\n"), std::string::npos);
   EXPECT_NE(s.t.out.str().find("Number of missing files: 45\n"), std::string::npos);
 }
 
@@ -140,9 +144,10 @@ TEST(VerificationTest, DecliningOrEndOfInputAtThePagingQuestionEndsTheReport) {
     Scene s(answers);
     EXPECT_EQ(s.Verify(PackageWith45MissingFiles(s)), -1) << answers;
     const std::string out = s.t.out.str();
-    const std::string tail = "\nMore? [yes] \nNumber of missing files: 17\n"
-                             "Number of missing directories: none\n"
-                             "\nFinished verifying package(s)\n";
+    const std::string tail =
+        "\nMore? [yes] \nNumber of missing files: 17\n"
+        "Number of missing directories: none\n"
+        "\nFinished verifying package(s)\n";
     ASSERT_GE(out.size(), tail.size());
     EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << answers;
   }
@@ -181,8 +186,7 @@ TEST(VerificationTest, WhatCountsAsPresent) {
   const std::string short_line = TocEntry(1, 'F', 'R', "Short", "01", 0, "").substr(0, 70) + "\n";
   EXPECT_EQ(s.Verify(TocEntry(1, 'F', 'R', "Link", "01", 0, "good-link") +
                      TocEntry(1, 'F', 'R', "Link", "01", 0, "dangling-link") +
-                     TocEntry(1, 'D', 'R', "Through a file", "01", 0, "plain/x") +
-                     short_line),
+                     TocEntry(1, 'D', 'R', "Through a file", "01", 0, "plain/x") + short_line),
             -1);
   EXPECT_EQ(s.t.out.str(),
             "\n\t   Missing file --> dangling-link\n"
@@ -194,8 +198,8 @@ TEST(VerificationTest, WhatCountsAsPresent) {
 TEST(VerificationTest, UnreadableSelectionEndsTheRun) {
   Scene s;
   InDirectory in(s.install.path());
-  EXPECT_EQ(ExitStatusOf([&] { RunVER(s.t.console, s.medium.path(), "01.toc", s.medium / "none"); }),
-            1);
+  EXPECT_EQ(
+      ExitStatusOf([&] { RunVER(s.t.console, s.medium.path(), "01.toc", s.medium / "none"); }), 1);
   EXPECT_EQ(s.t.out.str(), "");
   EXPECT_EQ(s.t.err.str(), s.medium / "none: No such file or directory\n");
 }

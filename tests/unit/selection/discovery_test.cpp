@@ -9,9 +9,9 @@
 #include <filesystem>
 
 #include "console/exit.h"
+#include "doubles/test_console.h"
 #include "medium/medium_names.h"
 #include "support/scratch.h"
-#include "doubles/test_console.h"
 
 namespace installer {
 namespace {
@@ -28,9 +28,12 @@ constexpr char kNotValid[] = "Not a valid selection\n";
 // empty text when nothing was found or the walk failed.
 std::string ResultText(const DiscoveryResult& found) {
   switch (found.outcome) {
-    case DiscoveryOutcome::kChosen: return found.directory;
-    case DiscoveryOutcome::kSteppedBack: return "^";
-    default: return "";
+    case DiscoveryOutcome::kChosen:
+      return found.directory;
+    case DiscoveryOutcome::kSteppedBack:
+      return "^";
+    default:
+      return "";
   }
 }
 
@@ -112,8 +115,8 @@ TEST_F(ProductTree, EachAnswerOfTheProductNumberQuestion) {
     const Scan scan = RunScan(mount(), c.answers);
     EXPECT_EQ(scan.result, c.result == "^" ? c.result : mount() + c.result);
     EXPECT_EQ(scan.index, c.index);
-    EXPECT_EQ(scan.out, Listing({mount() + "/a", mount() + "/a/sub"}) + kPromptLoad +
-                            c.after_listing);
+    EXPECT_EQ(scan.out,
+              Listing({mount() + "/a", mount() + "/a/sub"}) + kPromptLoad + c.after_listing);
   }
 }
 
@@ -147,8 +150,8 @@ TEST_F(ProductTree, ModeChoosesHeadingAndPrompt) {
   };
   for (const Case& c : cases) {
     const Scan scan = RunScan(mount(), "\n", c.mode);
-    EXPECT_EQ(scan.out, "\n" + std::string(c.heading) + "\n\n   1 - " + mount() +
-                            "/a\n   2 - " + mount() + "/a/sub\n\n" + c.prompt + " [1] ");
+    EXPECT_EQ(scan.out, "\n" + std::string(c.heading) + "\n\n   1 - " + mount() + "/a\n   2 - " +
+                            mount() + "/a/sub\n\n" + c.prompt + " [1] ");
   }
 }
 
@@ -303,8 +306,7 @@ TEST(ScanCD, UnreadableSubdirectoryIsAScanError) {
     if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
     const Scan scan = RunScan(dir / "cd", "1\n");
     const std::string report = scan.result + "|" + scan.out;
-    _exit(write(pipe_ends[1], report.data(), report.size()) ==
-                  static_cast<ssize_t>(report.size())
+    _exit(write(pipe_ends[1], report.data(), report.size()) == static_cast<ssize_t>(report.size())
               ? 0
               : 4);
   }

@@ -28,8 +28,8 @@ class PackageList : public SelectionTest {
   int PrepareModule(int packages) {
     std::string toc = TocTitle("T") + TocHeader(1, 'A', "Many");
     for (int i = 1; i <= packages; ++i)
-      toc += TocEntry(1, 'F', 'O', "Package " + std::to_string(i), "02", i,
-                      "p" + std::to_string(i));
+      toc +=
+          TocEntry(1, 'F', 'O', "Package " + std::to_string(i), "02", i, "p" + std::to_string(i));
     WriteToc(toc);
     const int count = Select(1);
     TestConsole t;
@@ -55,14 +55,13 @@ TEST_F(PackageList, FifteenPackagesPauseOnceAfterTheFourteenth) {
     const char* answer;
     std::string rest;  // what follows the paging question
   };
-  const Case cases[] = {{"\n", ListLine(15)}, {"Yes\n", ListLine(15)}, {"n\n", ""},
-                        {"q\n", ""},          {"", ""}};
+  const Case cases[] = {
+      {"\n", ListLine(15)}, {"Yes\n", ListLine(15)}, {"n\n", ""}, {"q\n", ""}, {"", ""}};
   for (const Case& c : cases) {
     PrepareModule(15);
     TestConsole t(c.answer);
     EXPECT_EQ(DisplayPackages(t.console, files(), 0), 15) << c.answer;
-    EXPECT_EQ(t.out.str(),
-              "\nChoices are:\n\n\n" + Lines(1, 14) + "\nMore? [yes] " + c.rest)
+    EXPECT_EQ(t.out.str(), "\nChoices are:\n\n\n" + Lines(1, 14) + "\nMore? [yes] " + c.rest)
         << c.answer;
   }
 }
@@ -71,8 +70,8 @@ TEST_F(PackageList, TwentyNinePackagesPauseTwice) {
   PrepareModule(29);
   TestConsole t("\ny\n");
   EXPECT_EQ(DisplayPackages(t.console, files(), 0), 29);
-  EXPECT_EQ(t.out.str(), "\nChoices are:\n\n\n" + Lines(1, 14) + "\nMore? [yes] " +
-                             Lines(15, 28) + "\nMore? [yes] " + ListLine(29));
+  EXPECT_EQ(t.out.str(), "\nChoices are:\n\n\n" + Lines(1, 14) + "\nMore? [yes] " + Lines(15, 28) +
+                             "\nMore? [yes] " + ListLine(29));
 }
 
 TEST_F(PackageList, StoppedListingGoesOnWithTheQuestion) {
@@ -129,8 +128,7 @@ TEST_F(PackageList, ShortLinesAndAMissingHeader) {
   // first's text from column 5 (its newline), which is no flag to mark.
   EXPECT_EQ(Mod(), lines);
   EXPECT_NE(t.out.str().find("   1 Entry"), std::string::npos) << t.out.str();
-  EXPECT_NE(t.out.str().find("\n   2 \n   3 \n   4 T\n\n   5 \n   6 \n\n"),
-            std::string::npos)
+  EXPECT_NE(t.out.str().find("\n   2 \n   3 \n   4 T\n\n   5 \n   6 \n\n"), std::string::npos)
       << t.out.str();
 }
 

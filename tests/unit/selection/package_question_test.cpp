@@ -23,16 +23,15 @@ const std::string kViewer = TocEntry(1, 'F', 'O', "Viewer", "03", 30, "base/view
 const std::string kConfig = TocEntry(1, 'F', 'R', "Config", "03", 40, "base/conf");
 const std::string kMaps = TocEntry(1, 'F', 'O', "Maps", "04", 50, "maps");
 const std::string kMapsData = TocEntry(1, 'F', '*', "Maps", "04", 60, "maps.dat");
-const std::string kAll =
-    kBase + kEditor + kEditorHelp + kViewer + kConfig + kMaps + kMapsData;
+const std::string kAll = kBase + kEditor + kEditorHelp + kViewer + kConfig + kMaps + kMapsData;
 
 class PackageQuestion : public SelectionTest {
  protected:
   // Module 01 selected and marked; returns its line count.
   int Prepare(char header_flag) {
     WriteToc(TocTitle("T") + TocHeader(1, header_flag, "Tools") + kBase + kEditor +
-             TocEntry(1, 'F', 'O', "Editor", "02", 20, "base/ed.hlp") + kViewer +
-             kConfig + kMaps + kMapsData);
+             TocEntry(1, 'F', 'O', "Editor", "02", 20, "base/ed.hlp") + kViewer + kConfig + kMaps +
+             kMapsData);
     const int count = Select(1);
     TestConsole t;
     MarkDuplicates(t.console, files(), count);
@@ -99,16 +98,15 @@ TEST_F(PackageQuestion, AnswersTable) {
       {' ', "1\n", 0, kBase + kEditor + kEditorHelp + kConfig},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "flag '" << c.header_flag << "' answers \""
-                                      << c.answers << '"');
+    SCOPED_TRACE(::testing::Message()
+                 << "flag '" << c.header_flag << "' answers \"" << c.answers << '"');
     const int count = Prepare(c.header_flag);
     TestConsole t(c.answers);
     EXPECT_EQ(MarkPackages(t.console, files(), 1, count, 3), c.result);
     EXPECT_EQ(Mod(), c.module_file == kUnchanged ? marked_ : c.module_file);
     EXPECT_TRUE(t.in.peek() == EOF) << "answers left unread";
     // TMP goes after a reduction; it stays (from MarkDuplicates) otherwise.
-    EXPECT_EQ(scratch_.Exists(files().TMP().substr(scratch_.path().size() + 1)),
-              c.result != 0);
+    EXPECT_EQ(scratch_.Exists(files().TMP().substr(scratch_.path().size() + 1)), c.result != 0);
   }
 }
 
@@ -130,7 +128,8 @@ TEST_F(PackageQuestion, PromptAndHelpFollowTheMode) {
                                "   1 Editor                                                \n"
                                "   2 Viewer                                                \n"
                                "   3 Maps                                                  \n"
-                               "\n" + MessageText(MessageId::kHowToAnswer) + c.prompt);
+                               "\n" +
+                               MessageText(MessageId::kHowToAnswer) + c.prompt);
   }
 }
 
@@ -152,8 +151,7 @@ TEST_F(PackageQuestion, ConfirmedQuitEndsTheRun) {
   } catch (const ExitRequest& exit) {
     EXPECT_EQ(exit.status, 0);
   }
-  EXPECT_EQ(t.out.str(),
-            "Package numbers to load: [all] Are you sure you want to quit? [yes] ");
+  EXPECT_EQ(t.out.str(), "Package numbers to load: [all] Are you sure you want to quit? [yes] ");
 }
 
 TEST_F(PackageQuestion, EndOfInputEndsTheRun) {
@@ -180,8 +178,7 @@ TEST_F(PackageQuestion, RequiredLinesOnlyAskNothing) {
 TEST_F(PackageQuestion, TwoAdjacentPackagesOfOneTitleAreOne) {
   // Same title, other volume, size and path: still one package. The same
   // title again after another title is a second package.
-  WriteToc(TocTitle("T") + TocHeader(1, 'A', "M") +
-           TocEntry(1, 'F', 'O', "Same", "02", 1, "a") +
+  WriteToc(TocTitle("T") + TocHeader(1, 'A', "M") + TocEntry(1, 'F', 'O', "Same", "02", 1, "a") +
            TocEntry(1, 'F', 'O', "Same", "07", 9, "b") +
            TocEntry(1, 'F', 'O', "Other", "02", 1, "c") +
            TocEntry(1, 'F', 'O', "Same", "02", 1, "d"));
@@ -200,8 +197,8 @@ TEST_F(PackageQuestion, ContinuationLinesBelowRequiredLinesFollowThem) {
   std::string base2_marked = base2;
   base2_marked[5] = '*';
   const std::string after_config = TocEntry(1, 'F', '*', "Config", "02", 3, "conf2");
-  WriteToc(TocTitle("T") + TocHeader(1, 'A', "M") + lead + kBase + base2 + kEditor +
-           kConfig + after_config + kViewer);
+  WriteToc(TocTitle("T") + TocHeader(1, 'A', "M") + lead + kBase + base2 + kEditor + kConfig +
+           after_config + kViewer);
   const int count = Select(1);
   TestConsole t("2\n");
   EXPECT_EQ(InstallModule(t.console, files(), 1, count), 0);

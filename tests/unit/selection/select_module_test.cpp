@@ -82,8 +82,8 @@ std::string AwkwardToc(unsigned seed) {
         toc += key + std::string(509, 'z') + "\n";  // exactly 511, then "\n"
         break;
       default:
-        toc += TocEntry(module, 'F', "ORO*"[pick(4)], "T" + std::to_string(pick(3)), "02",
-                        i, "p" + std::to_string(i));
+        toc += TocEntry(module, 'F', "ORO*"[pick(4)], "T" + std::to_string(pick(3)), "02", i,
+                        "p" + std::to_string(i));
     }
   }
   if (pick(3) == 0 && !toc.empty()) toc.pop_back();
@@ -219,10 +219,8 @@ TEST_F(SelectionTest, UnopenableFilesEndTheRun) {
        [&](Console& c) { SelectModule(c, indexes_, toc_path(), missing, 1); }, missing},
       {"RemoveModule", [&](Console& c) { RemoveModule(c, files(), 1); }, files().PAK()},
       {"MarkDuplicates", [&](Console& c) { MarkDuplicates(c, files(), 3); }, files().MOD()},
-      {"DisplayPackages", [&](Console& c) { DisplayPackages(c, files(), 1); },
-       files().MOD()},
-      {"MarkPackages", [&](Console& c) { MarkPackages(c, files(), 1, 3, 0); },
-       files().MOD()},
+      {"DisplayPackages", [&](Console& c) { DisplayPackages(c, files(), 1); }, files().MOD()},
+      {"MarkPackages", [&](Console& c) { MarkPackages(c, files(), 1, 3, 0); }, files().MOD()},
       {"AppendFile", [&](Console& c) { AppendFile(c, missing, files().PAK()); }, missing},
       {"CopyFile", [&](Console& c) { CopyFile(c, files().TMP(), missing); }, missing},
   };

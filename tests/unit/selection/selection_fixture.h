@@ -8,12 +8,12 @@
 #include <string>
 
 #include "console/exit.h"
+#include "doubles/test_console.h"
 #include "selection/module_index_cache.h"
 #include "selection/package_selection.h"
-#include "system/working_files.h"
 #include "support/scratch.h"
-#include "doubles/test_console.h"
 #include "support/toc_builder.h"
+#include "system/working_files.h"
 
 namespace installer {
 

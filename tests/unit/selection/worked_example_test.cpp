@@ -15,11 +15,9 @@ using testing_support::TocTitle;
 
 const std::string kRequired = TocEntry(1, 'D', 'R', "Base tools directory", "02", 0, "tools");
 const std::string kEditor = TocEntry(1, 'F', 'O', "Text editor", "02", 48213, "tools/edit");
-const std::string kEditorHelp =
-    TocEntry(1, 'F', 'O', "Text editor", "02", 10240, "tools/edit.hlp");
+const std::string kEditorHelp = TocEntry(1, 'F', 'O', "Text editor", "02", 10240, "tools/edit.hlp");
 const std::string kViewer = TocEntry(1, 'F', 'O', "File viewer", "03", 20000, "tools/view");
-const std::string kMaps =
-    TocEntry(2, 'F', 'O', "Sample maps", "03", 1048576, "data/maps.dat");
+const std::string kMaps = TocEntry(2, 'F', 'O', "Sample maps", "03", 1048576, "data/maps.dat");
 
 std::string Continued(std::string line) {
   line[5] = '*';
@@ -29,9 +27,9 @@ std::string Continued(std::string line) {
 class WorkedExample : public SelectionTest {
  protected:
   WorkedExample() {
-    WriteToc(TocTitle("Sample Software Distribution, Release 2") +
-             TocHeader(1, 'A', "Base tools") + kRequired + kEditor + kEditorHelp +
-             kViewer + TocHeader(2, ' ', "Sample data") + kMaps);
+    WriteToc(TocTitle("Sample Software Distribution, Release 2") + TocHeader(1, 'A', "Base tools") +
+             kRequired + kEditor + kEditorHelp + kViewer + TocHeader(2, ' ', "Sample data") +
+             kMaps);
   }
 
   // Module 01 selected and marked, as InstallModule finds it before asking.
@@ -51,14 +49,14 @@ TEST_F(WorkedExample, LinesHaveTheDocumentedColumns) {
 TEST_F(WorkedExample, HeaderIsTheTitleUnderlined) {
   TestConsole t;
   PrintHeader(t.console, toc_path());
-  EXPECT_EQ(t.out.str(), "\nSample Software Distribution, Release 2\n" +
-                             std::string(39, '-') + "\n");
+  EXPECT_EQ(t.out.str(),
+            "\nSample Software Distribution, Release 2\n" + std::string(39, '-') + "\n");
 }
 
 TEST_F(WorkedExample, MarkingSetsOnlyTheSecondEditorLine) {
   PrepareModule1();
-  EXPECT_EQ(Mod(), TocHeader(1, 'A', "Base tools") + kRequired + kEditor +
-                       Continued(kEditorHelp) + kViewer);
+  EXPECT_EQ(Mod(), TocHeader(1, 'A', "Base tools") + kRequired + kEditor + Continued(kEditorHelp) +
+                       kViewer);
 }
 
 TEST_F(WorkedExample, PackageListInBothForms) {

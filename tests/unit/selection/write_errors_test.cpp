@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "selection/package_selection.h"
 #include "operations/verification.h"
+#include "selection/package_selection.h"
 #include "selection_fixture.h"
 #include "system/file_io.h"
 

@@ -27,9 +27,9 @@ TEST(ShellQuoteTest, InterpreterHandsTheTextOnUnchanged) {
   testing_support::ScratchDir scratch;
   PosixCommandRunner runner;
   const std::string texts[] = {
-      "plain", "two words", "semi;colon", "it's", "$HOME", "$(false)", "`id`",
-      "star*", "back\\slash", "new\nline", "-n", "'", "\"double\"", "a|b&c>d<e",
-      "\t~tab",
+      "plain",    "two words", "semi;colon", "it's",        "$HOME",
+      "$(false)", "`id`",      "star*",      "back\\slash", "new\nline",
+      "-n",       "'",         "\"double\"", "a|b&c>d<e",   "\t~tab",
   };
   for (const std::string& text : texts) {
     const std::string out = scratch / "out";
