@@ -30,8 +30,10 @@
 #include "medium/toc_entry.h"
 #include "operations/extraction_command.h"
 #include "operations/loading.h"
+#include "operations/name_list_file.h"
 #include "shell_words.h"
 #include "system/command_runner.h"
+#include "system/shell_quote.h"
 
 namespace {
 
@@ -198,6 +200,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const installer::ExitRequest&) {
     Require(false, "loading ends normally when every command succeeds");
   }
+  const std::string list_word =
+      " -T " + installer::ShellQuote(installer::NameListPath(fuzzing::ScratchDirectory()));
   std::size_t next = 0;
   int shell_runs = 0;
   for (const Run& run : runs) {
@@ -206,7 +210,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string>& listed = runner.name_lists[next];
     const std::string& command = runner.shell_commands[next++];
     const std::string archive = ArchivePath(detected, directory, run.volume);
-    if (command.find(" -T '") != std::string::npos) {
+    // The list form names the list file after "-T"; a member name of a
+    // short command may hold the same characters, but only quoted.
+    if (command.find(list_word) != std::string::npos) {
       Require(listed == run.members.names(), "the name list holds the members of the run");
       continue;
     }

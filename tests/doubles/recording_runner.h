@@ -35,7 +35,7 @@ class RecordingRunner : public installer::CommandRunner {
  private:
   static std::vector<std::string> NameListOf(const std::string& command) {
     const std::string marker = " -T '";
-    const std::size_t at = command.find(marker);
+    const std::size_t at = command.rfind(marker);
     if (at == std::string::npos) return {};
     const std::size_t start = at + marker.size();
     std::ifstream file(command.substr(start, command.find('\'', start) - start), std::ios::binary);
