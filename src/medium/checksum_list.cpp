@@ -181,8 +181,11 @@ LoadedChecksumList LoadChecksumList(const std::string& path) {
   // Never blocks on a FIFO; only a regular file is read.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    loaded.status = errno == ENOENT ? LoadedChecksumList::Status::kAbsent
-                                    : LoadedChecksumList::Status::kUnreadable;
+    // No file can have the name: no such entry, a component that is no
+    // directory, or a name too long to denote anything.
+    const bool absent = errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG;
+    loaded.status =
+        absent ? LoadedChecksumList::Status::kAbsent : LoadedChecksumList::Status::kUnreadable;
     loaded.error = errno;
     return loaded;
   }

@@ -89,7 +89,7 @@ class ChecksumList {
 // A checksum list read from a file.
 struct LoadedChecksumList {
   enum class Status {
-    kAbsent,      // no file of that name
+    kAbsent,      // no file of that name, nor any that could have it
     kUnreadable,  // there, but not a regular file or not readable: `error`
     kRead,
   };

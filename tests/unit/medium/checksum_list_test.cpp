@@ -92,6 +92,10 @@ TEST(ChecksumListTest, LoadsAFileOrSaysWhyNot) {
   using Status = LoadedChecksumList::Status;
   ScratchDir dir;
   EXPECT_EQ(LoadChecksumList(dir / "00.sum").status, Status::kAbsent);
+  // Directories that cannot exist hold no list either: loading goes on.
+  dir.Write("file", "");
+  EXPECT_EQ(LoadChecksumList(dir / "file/00.sum").status, Status::kAbsent);
+  EXPECT_EQ(LoadChecksumList(dir / (std::string(300, 'd') + "/00.sum")).status, Status::kAbsent);
 
   dir.MakeDir("directory");
   const LoadedChecksumList directory = LoadChecksumList(dir / "directory");
