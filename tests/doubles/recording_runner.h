@@ -2,6 +2,7 @@
 // A command runner that runs nothing: it records every command and answers
 // with a fixed status.
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -38,7 +39,12 @@ class RecordingRunner : public installer::CommandRunner {
     const std::size_t at = command.rfind(marker);
     if (at == std::string::npos) return {};
     const std::size_t start = at + marker.size();
-    std::ifstream file(command.substr(start, command.find('\'', start) - start), std::ios::binary);
+    // A member name may hold the marker too; what follows it then need not
+    // name a regular file, and nothing else is read (a FIFO would block).
+    const std::string path = command.substr(start, command.find('\'', start) - start);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return {};
+    std::ifstream file(path, std::ios::binary);
     const std::string list((std::istreambuf_iterator<char>(file)), {});
     std::vector<std::string> names;
     std::size_t from = 0;
