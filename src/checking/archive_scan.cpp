@@ -11,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-#include "checking/toc_check.h"
 #include "checksums/sha256.h"
 
 namespace installer::checking {
@@ -42,21 +41,29 @@ la_ssize_t ReadBlock(struct archive*, void* client, const void** block) {
   }
 }
 
-Member MemberOf(struct archive_entry* entry) {
-  Member member;
-  const char* name = archive_entry_pathname(entry);
-  member.name = WithoutTrailingSlashes(name != nullptr ? name : "");
+// `text` without trailing slashes ("tools/" and "tools" are one member to
+// the extractor), assigned into `into`, whose storage is reused.
+void AssignName(std::string& into, const char* text) {
+  into.assign(text != nullptr ? text : "");
+  while (into.size() > 1 && into.back() == '/') into.pop_back();
+}
+
+// Fills `member` from the header just read; one record serves every
+// member of an archive, so its strings keep their storage.
+void ReadMember(struct archive_entry* entry, Member& member) {
+  AssignName(member.name, archive_entry_pathname(entry));
   member.type = archive_entry_filetype(entry);
   member.size = archive_entry_size(entry);
   member.permissions = archive_entry_perm(entry) & 07777;
   member.uid = archive_entry_uid(entry);
   member.gid = archive_entry_gid(entry);
-  if (const char* target = archive_entry_symlink(entry)) member.symlink = target;
+  const char* symlink = archive_entry_symlink(entry);
+  member.symlink.assign(symlink != nullptr ? symlink : "");
+  member.hardlink.clear();
   if (const char* target = archive_entry_hardlink(entry)) {
-    member.hardlink = WithoutTrailingSlashes(target);
+    AssignName(member.hardlink, target);
     member.type = 0;
   }
-  return member;
 }
 
 }  // namespace
@@ -85,10 +92,12 @@ ArchiveScan ScanArchive(const std::string& path, bool checksum,
   int status = archive_read_open(archive.get(), &source, nullptr, ReadBlock, nullptr);
   MemberData data(archive.get());
   struct archive_entry* entry = nullptr;
+  Member member;
   while (status == ARCHIVE_OK &&
          (status = archive_read_next_header(archive.get(), &entry)) == ARCHIVE_OK) {
     scan.compressed = archive_filter_code(archive.get(), 0) != ARCHIVE_FILTER_NONE;
-    visit(MemberOf(entry), data);
+    ReadMember(entry, member);
+    visit(member, data);
   }
   if (status != ARCHIVE_EOF) {
     scan.error = source.error != 0 ? std::strerror(source.error)

@@ -1,6 +1,7 @@
 #include "checking/toc_check.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,9 +37,17 @@ std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"
 bool ReadAll(const std::string& path, std::string& text) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
-  char buffer[65536];
+  // Sized once from the file's length (the text of a large medium is
+  // megabytes), and grown only if the file grows while it is read.
+  struct stat status {};
+  std::size_t capacity = 65536;
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+    capacity = static_cast<std::size_t>(status.st_size) + 1;
+  text.resize(capacity);
+  std::size_t used = 0;
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (used == text.size()) text.resize(text.size() * 2);
+    const ssize_t got = ::read(fd, text.data() + used, text.size() - used);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       const int error = errno;
@@ -47,8 +56,9 @@ bool ReadAll(const std::string& path, std::string& text) {
       return false;
     }
     if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
+    used += static_cast<std::size_t>(got);
   }
+  text.resize(used);
   ::close(fd);
   return true;
 }

@@ -58,6 +58,9 @@ void CompareEntry(const CheckedEntry& entry, const Member& member, std::int64_t 
 std::optional<std::string> CheckVolume(const VolumeCheck& check, Report& report) {
   // Keyed by the entries' own member names, which outlive the map.
   std::unordered_map<std::string_view, Named> named;
+  std::size_t names = 0;
+  for (const CheckedEntry* entry : check.entries) names += entry->members.size();
+  named.reserve(names);
   for (const CheckedEntry* entry : check.entries)
     for (const std::string& member : entry->members) named.emplace(member, Named{entry});
   // The entry that brings `name` with it: the one naming it, or the
