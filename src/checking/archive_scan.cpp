@@ -66,12 +66,20 @@ void ReadMember(struct archive_entry* entry, Member& member) {
   }
 }
 
-}  // namespace
+// The data of the member the archive is at.
+class ArchiveData final : public MemberData {
+ public:
+  explicit ArchiveData(struct archive* archive) : archive_(archive) {}
+  long Read(void* buffer, std::size_t size) override {
+    const la_ssize_t got = archive_read_data(archive_, buffer, size);
+    return got < 0 ? -1 : static_cast<long>(got);
+  }
 
-long MemberData::Read(void* buffer, std::size_t size) {
-  const la_ssize_t got = archive_read_data(archive_, buffer, size);
-  return got < 0 ? -1 : static_cast<long>(got);
-}
+ private:
+  struct archive* archive_;
+};
+
+}  // namespace
 
 ArchiveScan ScanArchive(const std::string& path, bool checksum,
                         const std::function<void(const Member&, MemberData&)>& visit) {
@@ -90,7 +98,7 @@ ArchiveScan ScanArchive(const std::string& path, bool checksum,
   archive_read_support_filter_gzip(archive.get());
   archive_read_support_filter_compress(archive.get());
   int status = archive_read_open(archive.get(), &source, nullptr, ReadBlock, nullptr);
-  MemberData data(archive.get());
+  ArchiveData data(archive.get());
   struct archive_entry* entry = nullptr;
   Member member;
   while (status == ARCHIVE_OK &&

@@ -9,8 +9,6 @@
 #include <functional>
 #include <string>
 
-struct archive;
-
 namespace installer::checking {
 
 struct Member {
@@ -24,16 +22,14 @@ struct Member {
   std::string hardlink;  // member a hard link stands for, trailing '/' removed
 };
 
-// The data of the member being visited.
+// The data of a member: read from the archive while the member is being
+// visited, or a copy of it.
 class MemberData {
  public:
-  explicit MemberData(struct archive* archive) : archive_(archive) {}
+  virtual ~MemberData() = default;
   // Up to `size` further bytes (holes of a sparse member as zeros); 0 at
   // the end, -1 on a read error.
-  long Read(void* buffer, std::size_t size);
-
- private:
-  struct archive* archive_;
+  virtual long Read(void* buffer, std::size_t size) = 0;
 };
 
 struct ArchiveScan {

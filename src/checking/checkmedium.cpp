@@ -9,7 +9,7 @@
 #include <set>
 
 #include "checking/command_line.h"
-#include "checking/installed_tree.h"
+#include "checking/installed_comparison.h"
 #include "checking/report.h"
 #include "checking/toc_check.h"
 #include "checking/volume_check.h"
@@ -113,7 +113,7 @@ class MediumChecker {
     if (ListRead() && list_.list.Find(std::string(kTocNames[variant])).result ==
                           ChecksumList::Lookup::Result::kNotNamed)
       report_.Warning(toc_, "the checksum list " + list_path_ + " does not name it");
-    std::optional<InstalledTree> installed;
+    std::optional<InstalledComparison> installed;
     if (!options_.install_dir.empty())
       installed.emplace(options_.install_dir, options_.absent_is_problem, report_);
     CheckArchives(*entries, DetectArchiveNaming(directory_, variant),
@@ -174,7 +174,7 @@ class MediumChecker {
   }
 
   void CheckArchives(const std::vector<CheckedEntry>& entries, const ArchiveNaming& naming,
-                     InstalledTree* installed) {
+                     InstalledComparison* installed) {
     // Volumes in the order the table of contents first names them.
     std::vector<std::string> order;
     std::map<std::string, std::vector<const CheckedEntry*>> volumes;

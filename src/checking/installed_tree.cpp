@@ -69,14 +69,13 @@ InstalledTree::~InstalledTree() {
 bool InstalledTree::SameContents(const char* name, MemberData& data, std::int64_t size) {
   const int fd = ::openat(root_, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
-  static std::vector<char> wanted(1 << 16), found(1 << 16);
   bool same = true;
   // The sizes agree: the file's end need not be read to be found.
   for (std::int64_t left = size; left > 0 && same;) {
-    const long want = data.Read(wanted.data(), wanted.size());
+    const long want = data.Read(wanted_.data(), wanted_.size());
     same = want > 0 && want <= left &&
-           ReadFully(fd, found.data(), static_cast<std::size_t>(want)) == want &&
-           std::memcmp(wanted.data(), found.data(), static_cast<std::size_t>(want)) == 0;
+           ReadFully(fd, found_.data(), static_cast<std::size_t>(want)) == want &&
+           std::memcmp(wanted_.data(), found_.data(), static_cast<std::size_t>(want)) == 0;
     left -= want;
   }
   ::close(fd);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "checking/archive_scan.h"
 #include "checking/report.h"
@@ -35,6 +36,9 @@ class InstalledTree {
   // Whether the regular file `name` holds exactly the member's `size`
   // bytes of data.
   bool SameContents(const char* name, MemberData& data, std::int64_t size);
+
+  std::vector<char> wanted_ = std::vector<char>(1 << 16);  // the member's data
+  std::vector<char> found_ = std::vector<char>(1 << 16);   // the file's
 
   std::string directory_;
   int root_;  // the install directory, opened once

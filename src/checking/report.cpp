@@ -4,12 +4,20 @@ namespace installer::checking {
 
 void Report::Problem(std::string_view where, std::string_view message) {
   ++problems_;
-  out_ << where << ": " << message << '\n';
+  *out_ << where << ": " << message << '\n';
 }
 
 void Report::Warning(std::string_view where, std::string_view message) {
   ++warnings_;
-  out_ << where << ": warning: " << message << '\n';
+  *out_ << where << ": warning: " << message << '\n';
+}
+
+void Report::Take(Report& kept) {
+  *out_ << kept.kept_.view();
+  problems_ += kept.problems_;
+  warnings_ += kept.warnings_;
+  kept.kept_.str({});
+  kept.problems_ = kept.warnings_ = 0;
 }
 
 std::string At(const std::string& file, std::size_t line) {

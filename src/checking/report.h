@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -12,7 +13,12 @@ namespace installer::checking {
 
 class Report {
  public:
-  explicit Report(std::ostream& out) : out_(out) {}
+  explicit Report(std::ostream& out) : out_(&out) {}
+  // Keeps its findings until another report takes them (findings made on
+  // another thread, handed over in order).
+  Report() : out_(&kept_) {}
+  Report(const Report&) = delete;
+  Report& operator=(const Report&) = delete;
 
   // Something the installer would misread or that differs from the medium.
   void Problem(std::string_view where, std::string_view message);
@@ -23,8 +29,12 @@ class Report {
   std::size_t problems() const { return problems_; }
   std::size_t warnings() const { return warnings_; }
 
+  // Appends the findings `kept` has kept, with their counts, and empties it.
+  void Take(Report& kept);
+
  private:
-  std::ostream& out_;
+  std::ostringstream kept_;
+  std::ostream* out_;
   std::size_t problems_ = 0;
   std::size_t warnings_ = 0;
 };

@@ -122,6 +122,8 @@ std::optional<std::string> CheckVolume(const VolumeCheck& check, Report& report)
                      std::string(name) + " is missing from " + check.archive);
   }
   safety.Finish();
+  // The installed tree's findings follow the medium's for the volume.
+  if (check.installed != nullptr) check.installed->Drain();
   return scan.checksum;
 }
 

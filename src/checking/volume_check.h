@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "checking/installed_tree.h"
+#include "checking/installed_comparison.h"
 #include "checking/report.h"
 #include "checking/toc_check.h"
 
@@ -19,7 +19,7 @@ struct VolumeCheck {
   std::string toc_name;                      // for "FILE:LINE"
   bool compressed_medium = false;            // the installer reads it through gunzip
   bool checksum = false;                     // compute the archive's checksum
-  InstalledTree* installed = nullptr;        // compare the installed tree too
+  InstalledComparison* installed = nullptr;  // compare the installed tree too
 };
 
 // Reads the archive once and reports. Returns its checksum when asked for
