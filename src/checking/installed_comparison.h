@@ -65,7 +65,6 @@ class InstalledComparison {
   void Hand();
   void Work();
 
-
   Report& report_;
   Report kept_;  // the comparisons' findings until Drain
   InstalledTree tree_;
