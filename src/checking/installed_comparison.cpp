@@ -10,12 +10,12 @@ namespace installer::checking {
 
 namespace {
 
-// Jobs are handed over in batches, so that the threads meet seldom; the
-// queue holds at most this much copied data and this many batches.
+// Jobs are handed over in batches, so that the threads meet seldom; at
+// most this much copied data and this many batches are in flight.
 constexpr std::size_t kBatchJobs = 256;
 constexpr std::size_t kBatchBytes = 1 << 20;
-constexpr std::size_t kQueuedBytesMax = 16 << 20;
-constexpr std::size_t kQueuedBatchesMax = 64;
+constexpr std::size_t kInFlightBytesMax = 16 << 20;
+constexpr std::size_t kInFlightBatchesMax = 64;
 
 // A member's data as copied while the archive was at it.
 class CopiedData final : public MemberData {
@@ -53,88 +53,108 @@ bool CopyData(MemberData& data, std::int64_t size, std::string& copy) {
 
 }  // namespace
 
+unsigned InstalledComparison::DefaultThreads() {
+  return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+}
+
 InstalledComparison::InstalledComparison(const std::string& install_dir, bool absent_is_problem,
-                                         Report& report)
-    : report_(report), tree_(install_dir, absent_is_problem, kept_) {
-  try {
-    thread_.emplace([this] { Work(); });
-  } catch (const std::system_error&) {
-    // No second thread: every comparison is made here, in order.
+                                         Report& report, unsigned threads)
+    : report_(report), own_tree_(install_dir, absent_is_problem) {
+  for (unsigned i = 0; i < threads; ++i) {
+    Worker& worker = workers_.emplace_back(install_dir, absent_is_problem);
+    try {
+      worker.thread = std::thread([this, &worker] { Work(worker.tree); });
+    } catch (const std::system_error&) {
+      // Fewer threads, or none: the caller compares what none takes.
+      workers_.pop_back();
+      break;
+    }
   }
 }
 
 InstalledComparison::~InstalledComparison() {
-  if (!thread_) return;
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
   }
   changed_.notify_all();
-  thread_->join();
+  for (Worker& worker : workers_) worker.thread.join();
 }
 
 void InstalledComparison::Compare(const Member& member, MemberData& data,
                                   std::optional<std::uint64_t> toc_size, const std::string& toc,
                                   std::size_t toc_line, const std::string& archive) {
-  if (!thread_ || (member.type == S_IFREG && member.size > kCopiedMemberMax)) {
-    // Read from the archive here, once the comparisons before it are done.
-    Drain();
-    tree_.Compare(member, data, toc_size, toc, toc_line, archive);
-    report_.Take(kept_);
+  if (workers_.empty() || (member.type == S_IFREG && member.size > kCopiedMemberMax)) {
+    // Read from the archive here, into a batch of its own in its place.
+    Hand();
+    auto batch = std::make_unique<Batch>();
+    own_tree_.Compare(member, data, toc_size, toc, toc_line, archive, batch->findings);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    in_order_.push_back(std::move(batch));
     return;
   }
   Job job{member, toc_size, &toc, toc_line, &archive, {}, false};
   if (member.type == S_IFREG && member.size > 0)
     job.data_error = !CopyData(data, member.size, job.data);
-  gathering_bytes_ += job.data.size();
-  gathering_.push_back(std::move(job));
-  if (gathering_.size() >= kBatchJobs || gathering_bytes_ >= kBatchBytes) Hand();
+  gathering_->bytes += job.data.size();
+  gathering_->jobs.push_back(std::move(job));
+  if (gathering_->jobs.size() >= kBatchJobs || gathering_->bytes >= kBatchBytes) Hand();
 }
 
 void InstalledComparison::Hand() {
-  if (gathering_.empty()) return;
+  if (gathering_->jobs.empty()) return;
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] {
-    return queue_.empty() || (queue_.size() < kQueuedBatchesMax &&
-                              queued_bytes_ + gathering_bytes_ <= kQueuedBytesMax);
+    return in_flight_batches_ == 0 || (in_flight_batches_ < kInFlightBatchesMax &&
+                                       in_flight_bytes_ + gathering_->bytes <= kInFlightBytesMax);
   });
-  queued_bytes_ += gathering_bytes_;
-  queue_.push_back(std::move(gathering_));
-  gathering_ = {};
-  gathering_bytes_ = 0;
+  in_flight_bytes_ += gathering_->bytes;
+  ++in_flight_batches_;
+  waiting_.push_back(gathering_.get());
+  in_order_.push_back(std::move(gathering_));
+  gathering_ = std::make_unique<Batch>();
   lock.unlock();
   changed_.notify_all();
 }
 
 void InstalledComparison::Drain() {
-  if (thread_) {
-    Hand();
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return queue_.empty() && !busy_; });
-  }
-  report_.Take(kept_);
+  Hand();
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return in_flight_batches_ == 0; });
+  for (const std::unique_ptr<Batch>& batch : in_order_) report_.Take(batch->findings);
+  in_order_.clear();
 }
 
-void InstalledComparison::Work() {
+void InstalledComparison::Work(InstalledTree& tree) {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-    if (queue_.empty()) return;  // stopped
-    const Batch batch = std::move(queue_.front());
-    queue_.pop_front();
-    busy_ = true;
+    changed_.wait(lock, [this] { return stop_ || !waiting_.empty(); });
+    if (waiting_.empty()) return;  // stopped
+    Batch& batch = *waiting_.front();
+    waiting_.pop_front();
     lock.unlock();
-    std::size_t bytes = 0;
-    for (const Job& job : batch) {
+    for (const Job& job : batch.jobs) {
       CopiedData data(job.data, job.data_error);
-      tree_.Compare(job.member, data, job.toc_size, *job.toc, job.toc_line, *job.archive);
-      bytes += job.data.size();
+      tree.Compare(job.member, data, job.toc_size, *job.toc, job.toc_line, *job.archive,
+                   batch.findings);
     }
+    batch.jobs = {};  // the copies are done with; the findings wait for Drain
     lock.lock();
-    queued_bytes_ -= bytes;
-    busy_ = false;
+    in_flight_bytes_ -= batch.bytes;
+    --in_flight_batches_;
     changed_.notify_all();
   }
 }
+
+template <typename Count>
+std::size_t InstalledComparison::Sum(Count count) const {
+  std::size_t sum = (own_tree_.*count)();
+  for (const Worker& worker : workers_) sum += (worker.tree.*count)();
+  return sum;
+}
+
+std::size_t InstalledComparison::compared() const { return Sum(&InstalledTree::compared); }
+std::size_t InstalledComparison::absent() const { return Sum(&InstalledTree::absent); }
+std::size_t InstalledComparison::differing() const { return Sum(&InstalledTree::differing); }
 
 }  // namespace installer::checking

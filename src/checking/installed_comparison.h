@@ -1,14 +1,16 @@
 #pragma once
-// The installed tree compared with the members on a thread of its own,
+// The installed tree compared with the members on threads of their own,
 // while the archives go on being read: the medium is still read once and
-// in order, and the installed files are read beside it. Comparisons run in
-// member order; their findings are handed to the report in one piece, in
-// that order, at each Drain.
+// in order, and the installed files are read beside it. Members are handed
+// over in batches; each batch keeps its findings, and Drain hands them to
+// the report in the order the members came.
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,27 +26,33 @@ namespace installer::checking {
 class InstalledComparison {
  public:
   // Findings go to `report` at each Drain; absent paths are problems only
-  // when `absent_is_problem`.
-  InstalledComparison(const std::string& install_dir, bool absent_is_problem, Report& report);
+  // when `absent_is_problem`. `threads` comparing threads are started
+  // (none: every comparison is made by the caller).
+  InstalledComparison(const std::string& install_dir, bool absent_is_problem, Report& report,
+                      unsigned threads = DefaultThreads());
   ~InstalledComparison();
   InstalledComparison(const InstalledComparison&) = delete;
   InstalledComparison& operator=(const InstalledComparison&) = delete;
 
   // As InstalledTree::Compare. `toc` and `archive` must stay as they are
   // until the next Drain. A regular member's data is copied when it is
-  // small; a larger one is compared here, after the comparisons before it.
+  // small; a larger one is compared by the caller, in its place in order.
   void Compare(const Member& member, MemberData& data, std::optional<std::uint64_t> toc_size,
                const std::string& toc, std::size_t toc_line, const std::string& archive);
 
   // Waits until every comparison handed in is done, and hands their
-  // findings to the report.
+  // findings to the report, in order.
   void Drain();
 
-  std::size_t compared() const { return tree_.compared(); }
-  std::size_t absent() const { return tree_.absent(); }
-  std::size_t differing() const { return tree_.differing(); }
+  // The counts, after Drain.
+  std::size_t compared() const;
+  std::size_t absent() const;
+  std::size_t differing() const;
 
-  // Members of at most this many bytes are copied for the other thread.
+  // As many as the machine runs at once, at most 4.
+  static unsigned DefaultThreads();
+
+  // Members of at most this many bytes are copied for another thread.
   static constexpr std::int64_t kCopiedMemberMax = 1 << 20;
 
  private:
@@ -57,27 +65,37 @@ class InstalledComparison {
     std::string data;         // a regular member's data, copied
     bool data_error = false;  // reading it failed after `data`
   };
+  struct Batch {
+    std::vector<Job> jobs;
+    std::size_t bytes = 0;  // of copied data
+    Report findings;
+  };
+  struct Worker {
+    Worker(const std::string& install_dir, bool absent_is_problem)
+        : tree(install_dir, absent_is_problem) {}
+    InstalledTree tree;
+    std::thread thread;
+  };
 
-  using Batch = std::vector<Job>;
-
-  // Hands the jobs gathered so far to the thread, waiting while the queue
-  // is full.
+  // Hands the jobs gathered so far to the threads, waiting while too much
+  // is in flight.
   void Hand();
-  void Work();
+  void Work(InstalledTree& tree);
+  template <typename Count>
+  std::size_t Sum(Count count) const;
 
   Report& report_;
-  Report kept_;  // the comparisons' findings until Drain
-  InstalledTree tree_;
+  InstalledTree own_tree_;  // the caller's comparisons
+  std::unique_ptr<Batch> gathering_ = std::make_unique<Batch>();
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  Batch gathering_;  // jobs not yet handed over, gathered without a lock
-  std::size_t gathering_bytes_ = 0;
-  std::deque<Batch> queue_;
-  std::size_t queued_bytes_ = 0;
-  bool busy_ = false;  // the thread is comparing a batch taken off the queue
+  std::deque<std::unique_ptr<Batch>> in_order_;  // handed over, until Drain
+  std::deque<Batch*> waiting_;                   // not yet taken by a thread
+  std::size_t in_flight_bytes_ = 0;
+  std::size_t in_flight_batches_ = 0;
   bool stop_ = false;
-  std::optional<std::thread> thread_;  // empty when none could be started
+  std::list<Worker> workers_;
 };
 
 }  // namespace installer::checking

@@ -56,11 +56,10 @@ const char* Relative(const std::string& name) {
 
 }  // namespace
 
-InstalledTree::InstalledTree(const std::string& install_dir, bool absent_is_problem, Report& report)
+InstalledTree::InstalledTree(const std::string& install_dir, bool absent_is_problem)
     : directory_(install_dir),
       root_(::open(install_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
-      absent_is_problem_(absent_is_problem),
-      report_(report) {}
+      absent_is_problem_(absent_is_problem) {}
 
 InstalledTree::~InstalledTree() {
   if (root_ >= 0) ::close(root_);
@@ -84,7 +83,7 @@ bool InstalledTree::SameContents(const char* name, MemberData& data, std::int64_
 
 void InstalledTree::Compare(const Member& member, MemberData& data,
                             std::optional<std::uint64_t> toc_size, const std::string& toc,
-                            std::size_t toc_line, const std::string& archive) {
+                            std::size_t toc_line, const std::string& archive, Report& report) {
   // Paths are looked up from the install directory's descriptor: a shorter
   // walk per path, and the text is made only for a finding.
   const char* name = Relative(member.name);
@@ -94,10 +93,10 @@ void InstalledTree::Compare(const Member& member, MemberData& data,
   if (::fstatat(root_, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) {
       ++absent_;
-      if (absent_is_problem_) report_.Problem(path(), "absent");
+      if (absent_is_problem_) report.Problem(path(), "absent");
     } else {
       ++differing_;
-      report_.Problem(path(), std::string("cannot be examined: ") + std::strerror(errno));
+      report.Problem(path(), std::string("cannot be examined: ") + std::strerror(errno));
     }
     return;
   }
@@ -136,7 +135,7 @@ void InstalledTree::Compare(const Member& member, MemberData& data,
   }
   if (why.empty()) return;
   ++differing_;
-  report_.Problem(path(), why);
+  report.Problem(path(), why);
 }
 
 }  // namespace installer::checking

@@ -17,16 +17,18 @@ class InstalledTree {
  public:
   // Absent paths are counted apart, and reported as problems only when
   // `absent_is_problem`.
-  InstalledTree(const std::string& install_dir, bool absent_is_problem, Report& report);
+  InstalledTree(const std::string& install_dir, bool absent_is_problem);
   ~InstalledTree();
   InstalledTree(const InstalledTree&) = delete;
   InstalledTree& operator=(const InstalledTree&) = delete;
 
   // Compares the installed path of `member` (of `archive`) with it, reading
-  // the member's data from `data`. `toc_size` is the size the table of
-  // contents gives the path on line `toc_line` of `toc`.
+  // the member's data from `data`, and reports a difference to `report`.
+  // `toc_size` is the size the table of contents gives the path on line
+  // `toc_line` of `toc`.
   void Compare(const Member& member, MemberData& data, std::optional<std::uint64_t> toc_size,
-               const std::string& toc, std::size_t toc_line, const std::string& archive);
+               const std::string& toc, std::size_t toc_line, const std::string& archive,
+               Report& report);
 
   std::size_t compared() const { return compared_; }
   std::size_t absent() const { return absent_; }
@@ -43,7 +45,6 @@ class InstalledTree {
   std::string directory_;
   int root_;  // the install directory, opened once
   bool absent_is_problem_;
-  Report& report_;
   std::size_t compared_ = 0;
   std::size_t absent_ = 0;
   std::size_t differing_ = 0;

@@ -41,9 +41,10 @@ Member File(const std::string& name, std::size_t size) {
   return member;
 }
 
-// Comparisons made on the other thread and those made in place (members
-// too large to copy) report in the order the members came, and only at
-// Drain; many members at once pass through the bounded queue intact.
+// Comparisons made on other threads and those made in place (members too
+// large to copy) report in the order the members came, and only at Drain;
+// many members at once pass through the bounded queue intact; with no
+// thread at all, the caller compares everything.
 TEST(InstalledComparisonTest, FindingsKeepTheMembersOrder) {
   ScratchDir dir;
   const std::string big(InstalledComparison::kCopiedMemberMax + 4096, 'b');
@@ -55,12 +56,13 @@ TEST(InstalledComparisonTest, FindingsKeepTheMembersOrder) {
   dir.Write("inst/big_same", big);
   for (int i = 0; i < 3000; ++i) dir.Write("inst/many/f" + std::to_string(i), "f\n");
 
-  std::ostringstream out;
-  Report report(out);
   const std::string toc = "01.toc";
   const std::string archive = "02.tar";
-  {
-    InstalledComparison comparison(dir / "inst", true, report);
+  for (const unsigned threads : {0u, 1u, 3u}) {
+    SCOPED_TRACE(threads);
+    std::ostringstream out;
+    Report report(out);
+    InstalledComparison comparison(dir / "inst", true, report, threads);
     const auto compare = [&](const Member& member, const std::string& data) {
       StringData source(data);
       comparison.Compare(member, source, std::nullopt, toc, 1, archive);
@@ -76,13 +78,13 @@ TEST(InstalledComparisonTest, FindingsKeepTheMembersOrder) {
     EXPECT_EQ(comparison.compared(), 3005u);
     EXPECT_EQ(comparison.differing(), 3u);
     EXPECT_EQ(comparison.absent(), 1u);
+    const std::string inst = dir / "inst";
+    EXPECT_EQ(out.str(), inst + "/small: contents differ from the member in 02.tar\n" + inst +
+                             "/big: contents differ from the member in 02.tar\n" + inst +
+                             "/gone: absent\n" + inst +
+                             "/many/f2999: contents differ from the member in 02.tar\n");
+    EXPECT_EQ(report.problems(), 4u);
   }
-  const std::string inst = dir / "inst";
-  EXPECT_EQ(out.str(), inst + "/small: contents differ from the member in 02.tar\n" + inst +
-                           "/big: contents differ from the member in 02.tar\n" + inst +
-                           "/gone: absent\n" + inst +
-                           "/many/f2999: contents differ from the member in 02.tar\n");
-  EXPECT_EQ(report.problems(), 4u);
 }
 
 }  // namespace
