@@ -74,7 +74,9 @@ InstalledComparison::InstalledComparison(const std::string& install_dir, bool ab
 
 InstalledComparison::~InstalledComparison() {
   {
+    // Left when the run ends early: what no thread has taken is dropped.
     const std::lock_guard<std::mutex> lock(mutex_);
+    waiting_.clear();
     stop_ = true;
   }
   changed_.notify_all();
@@ -93,7 +95,13 @@ void InstalledComparison::Compare(const Member& member, MemberData& data,
     in_order_.push_back(std::move(batch));
     return;
   }
-  Job job{member, toc_size, &toc, toc_line, &archive, {}, false};
+  if (!gathering_->jobs.empty() && (gathering_->toc != toc || gathering_->archive != archive))
+    Hand();
+  if (gathering_->jobs.empty()) {
+    gathering_->toc = toc;
+    gathering_->archive = archive;
+  }
+  Job job{member, toc_size, toc_line, {}, false};
   if (member.type == S_IFREG && member.size > 0)
     job.data_error = !CopyData(data, member.size, job.data);
   gathering_->bytes += job.data.size();
@@ -135,7 +143,7 @@ void InstalledComparison::Work(InstalledTree& tree) {
     lock.unlock();
     for (const Job& job : batch.jobs) {
       CopiedData data(job.data, job.data_error);
-      tree.Compare(job.member, data, job.toc_size, *job.toc, job.toc_line, *job.archive,
+      tree.Compare(job.member, data, job.toc_size, batch.toc, job.toc_line, batch.archive,
                    batch.findings);
     }
     batch.jobs = {};  // the copies are done with; the findings wait for Drain

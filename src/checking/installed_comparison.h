@@ -34,9 +34,9 @@ class InstalledComparison {
   InstalledComparison(const InstalledComparison&) = delete;
   InstalledComparison& operator=(const InstalledComparison&) = delete;
 
-  // As InstalledTree::Compare. `toc` and `archive` must stay as they are
-  // until the next Drain. A regular member's data is copied when it is
-  // small; a larger one is compared by the caller, in its place in order.
+  // As InstalledTree::Compare. A regular member's data is copied when it
+  // is small; a larger one is compared by the caller, in its place in
+  // order.
   void Compare(const Member& member, MemberData& data, std::optional<std::uint64_t> toc_size,
                const std::string& toc, std::size_t toc_line, const std::string& archive);
 
@@ -59,13 +59,14 @@ class InstalledComparison {
   struct Job {
     Member member;
     std::optional<std::uint64_t> toc_size;
-    const std::string* toc;
     std::size_t toc_line;
-    const std::string* archive;
     std::string data;         // a regular member's data, copied
     bool data_error = false;  // reading it failed after `data`
   };
+  // Jobs of one table of contents and one archive.
   struct Batch {
+    std::string toc;
+    std::string archive;
     std::vector<Job> jobs;
     std::size_t bytes = 0;  // of copied data
     Report findings;
