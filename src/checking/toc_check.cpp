@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <map>
 
+#include "checking/module_lines.h"
+#include "checking/physical_lines.h"
 #include "medium/line_reader.h"
 #include "medium/member_names.h"
 #include "medium/toc_entry.h"
@@ -15,13 +17,6 @@
 namespace installer::checking {
 
 namespace {
-
-// One line as the installer reads it: a physical line, or a piece of one
-// longer than the installer's line buffer.
-struct Piece {
-  std::string_view text;  // newline included when it has one
-  std::size_t line;       // physical line number
-};
 
 // Where a finding lies: "FILE:LINE", made only when there is a finding.
 struct Place {
@@ -33,61 +28,6 @@ struct Place {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
-
-bool ReadAll(const std::string& path, std::string& text) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  // Sized once from the file's length (the text of a large medium is
-  // megabytes), and grown only if the file grows while it is read.
-  struct stat status {};
-  std::size_t capacity = 65536;
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
-    capacity = static_cast<std::size_t>(status.st_size) + 1;
-  text.resize(capacity);
-  std::size_t used = 0;
-  for (;;) {
-    if (used == text.size()) text.resize(text.size() * 2);
-    const ssize_t got = ::read(fd, text.data() + used, text.size() - used);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      ::close(fd);
-      errno = error;
-      return false;
-    }
-    if (got == 0) break;
-    used += static_cast<std::size_t>(got);
-  }
-  text.resize(used);
-  ::close(fd);
-  return true;
-}
-
-// The lines the installer reads, each physical line cut into pieces of
-// kLineMax characters.
-std::vector<Piece> Pieces(const std::string& text, const std::string& name, Report& report) {
-  std::vector<Piece> pieces;
-  std::size_t number = 0;
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find('\n', start);
-    const bool newline = end != std::string::npos;
-    end = newline ? end + 1 : text.size();
-    const std::string_view line = std::string_view(text).substr(start, end - start);
-    ++number;
-    if (!newline) report.Problem(At(name, number), "the last line does not end with a newline");
-    if (line.find('\0') != std::string_view::npos)
-      report.Problem(At(name, number), "holds a NUL byte: the installer cuts the line there");
-    if (line.size() > kLineMax)
-      report.Problem(At(name, number),
-                     "longer than " + std::to_string(kLineMax) +
-                         " characters with its newline: the installer reads it as " +
-                         std::to_string((line.size() + kLineMax - 1) / kLineMax) + " lines");
-    for (std::size_t at = 0; at < line.size(); at += kLineMax)
-      pieces.push_back(Piece{line.substr(at, kLineMax), number});
-    start = end;
-  }
-  return pieces;
-}
 
 // The module number of columns 0-1, or 0 when they hold no number from 01
 // to 99.
@@ -195,67 +135,90 @@ void CheckEntryLine(std::string_view line, const Place& where, Report& report,
   for (std::string& member : entry.members) member = WithoutTrailingSlashes(std::move(member));
 }
 
-// Package flag, separator and title: what MarkDuplicates compares.
-std::string_view FlagAndTitle(std::string_view line) { return toc::Span(line, 5, 56); }
-
-// One module's lines in file order, as the selection gathers them into the
-// module file: its header first, continuation lines only below an optional
-// package line.
-void CheckModule(int module, const std::vector<const Piece*>& lines, const std::string& name,
-                 Report& report) {
-  const std::string number = (module < 10 ? "0" : "") + std::to_string(module);
-  if (!toc::IsModuleHeader(lines.front()->text))
-    report.Problem(At(name, lines.front()->line),
-                   "the first line of module " + number +
-                       " is not its module header: the installer takes it as one");
-  enum class Above { kNothing, kOptional, kRequired, kOther } above = Above::kNothing;
-  std::string_view reference = lines.front()->text;
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    const std::string_view line = lines[i]->text;
-    const Place place{name, lines[i]->line};
-    if (toc::IsModuleHeader(line)) {
-      report.Problem(place.str(), "a second module header for module " + number +
-                                      ": the installer shows the first one's title only");
-      continue;
-    }
-    char flag = toc::PackageFlag(line);
-    // The selection marks a line with the flag and title of the line
-    // above as that line's continuation.
-    if (FlagAndTitle(line) == FlagAndTitle(reference) && line.size() > 5 && line[5] != '\n') {
-      if (flag == 'R')
-        report.Problem(place.str(),
-                       "a required line with the title of the required line above: "
-                       "the installer reads it as a continuation line, which removal "
-                       "deletes; give it a title of its own");
-      flag = '*';
-    } else {
-      reference = line;
-    }
-    switch (flag) {
-      case 'O':
-        above = Above::kOptional;
-        break;
-      case 'R':
-        above = Above::kRequired;
-        break;
-      case '*':
-        if (toc::PackageFlag(line) != '*') break;
-        if (above == Above::kNothing)
-          report.Problem(place.str(),
-                         "a continuation line with no optional package line above it "
-                         "in module " +
-                             number + ": it is never listed and is taken with the required lines");
-        else if (above == Above::kRequired)
-          report.Problem(place.str(),
-                         "a continuation line below a required line: taken as "
-                         "required, yet removal deletes it");
-        break;
-      default:
-        above = Above::kOther;
-        break;
-    }
+// The table of contents' lines as the installer reads them, one at a
+// time: a physical line, or a piece of one longer than the installer's
+// line buffer.
+class TocPass {
+ public:
+  TocPass(const std::string& name, std::size_t expected_entries) : name_(name) {
+    entries_.reserve(expected_entries);
   }
-}
+
+  // A physical line, newline included when it has one.
+  void AddPhysicalLine(std::string_view line) {
+    ++number_;
+    if (line.back() != '\n')
+      line_findings_.Problem(At(name_, number_), "the last line does not end with a newline");
+    if (line.find('\0') != std::string_view::npos)
+      line_findings_.Problem(At(name_, number_),
+                             "holds a NUL byte: the installer cuts the line there");
+    if (line.size() > kLineMax)
+      line_findings_.Problem(At(name_, number_),
+                             "longer than " + std::to_string(kLineMax) +
+                                 " characters with its newline: the installer reads it as " +
+                                 std::to_string((line.size() + kLineMax - 1) / kLineMax) +
+                                 " lines");
+    for (std::size_t at = 0; at < line.size(); at += kLineMax) AddLine(line.substr(at, kLineMax));
+  }
+
+  // Hands every finding to `report`: the physical lines', the entries', then
+  // each module's.
+  std::vector<CheckedEntry> Finish(Report& report) {
+    report.Take(line_findings_);
+    report.Take(entry_findings_);
+    // Modules are asked about from 01 until the first number with no line.
+    int asked = 0;
+    while (modules_.count(asked + 1) != 0) ++asked;
+    for (auto& [module, lines] : modules_) {
+      if (module <= asked) {
+        report.Take(lines.findings());
+        continue;
+      }
+      report.Problem(At(name_, lines.first_line()),
+                     "module " + lines.first_number() +
+                         " is never asked about: the table of contents has no module " +
+                         (asked + 1 < 10 ? "0" : "") + std::to_string(asked + 1));
+    }
+    return std::move(entries_);
+  }
+
+ private:
+  void AddLine(std::string_view line) {
+    // The first line is the title line, never an entry.
+    if (lines_++ == 0) return;
+    const Place where{name_, number_};
+    const int module = ModuleOf(line);
+    if (module == 0) {
+      entry_findings_.Problem(where.str(),
+                              toc::WithoutNewline(line).empty()
+                                  ? "an empty line: it belongs to no module"
+                                  : "columns 0-1 hold no module number from 01 to 99: the line "
+                                    "belongs to no module the installer asks about");
+      return;
+    }
+    modules_.try_emplace(module, module, name_).first->second.Add(line, number_);
+    if (line.size() > 2 && IsDigit(line[2])) {
+      entry_findings_.Problem(where.str(),
+                              "a module number of three digits: at most 99 modules; the "
+                              "installer reads it as module " +
+                                  std::string(line.substr(0, 2)));
+      return;
+    }
+    if (toc::IsModuleHeader(line)) return;
+    CheckedEntry entry;
+    entry.line = number_;
+    CheckEntryLine(line, where, entry_findings_, entry);
+    if (!entry.members.empty()) entries_.push_back(std::move(entry));
+  }
+
+  const std::string& name_;
+  std::size_t number_ = 0;  // of the physical line
+  std::size_t lines_ = 0;   // lines as the installer reads them
+  Report line_findings_;
+  Report entry_findings_;
+  std::map<int, ModuleLines> modules_;
+  std::vector<CheckedEntry> entries_;
+};
 
 }  // namespace
 
@@ -267,52 +230,25 @@ std::string WithoutTrailingSlashes(std::string name) {
 std::optional<std::vector<CheckedEntry>> CheckTableOfContents(const std::string& path,
                                                               const std::string& name,
                                                               Report& report) {
-  std::string text;
-  if (!ReadAll(path, text)) return std::nullopt;
-  const std::vector<Piece> pieces = Pieces(text, name, report);
-  std::vector<CheckedEntry> entries;
-  entries.reserve(pieces.size());
-  std::map<int, std::vector<const Piece*>> modules;
-  // The first line is the title line, never an entry.
-  for (std::size_t i = 1; i < pieces.size(); ++i) {
-    const std::string_view line = pieces[i].text;
-    const Place where{name, pieces[i].line};
-    const int module = ModuleOf(line);
-    if (module == 0) {
-      report.Problem(where.str(), toc::WithoutNewline(line).empty()
-                                      ? "an empty line: it belongs to no module"
-                                      : "columns 0-1 hold no module number from 01 to 99: the line "
-                                        "belongs to no module the installer asks about");
-      continue;
-    }
-    modules[module].push_back(&pieces[i]);
-    if (line.size() > 2 && IsDigit(line[2])) {
-      report.Problem(where.str(),
-                     "a module number of three digits: at most 99 modules; the "
-                     "installer reads it as module " +
-                         std::string(line.substr(0, 2)));
-      continue;
-    }
-    if (toc::IsModuleHeader(line)) continue;
-    CheckedEntry entry;
-    entry.line = pieces[i].line;
-    CheckEntryLine(line, where, report, entry);
-    if (!entry.members.empty()) entries.push_back(std::move(entry));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  // Room for an entry per 80 characters: reserved, not touched.
+  struct stat status {};
+  const std::size_t expected = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)
+                                   ? static_cast<std::size_t>(status.st_size) / toc::kPathColumn + 1
+                                   : 0;
+  TocPass pass(name, expected);
+  PhysicalLines lines(fd);
+  std::string_view line;
+  while (lines.Next(line)) pass.AddPhysicalLine(line);
+  const int error = lines.error();
+  ::close(fd);
+  if (error != 0) {
+    // Nothing is reported of a file that could not be read to its end.
+    errno = error;
+    return std::nullopt;
   }
-  // Modules are asked about from 01 until the first number with no line.
-  int asked = 0;
-  while (modules.count(asked + 1) != 0) ++asked;
-  for (const auto& [module, lines] : modules) {
-    if (module <= asked) {
-      CheckModule(module, lines, name, report);
-      continue;
-    }
-    report.Problem(At(name, lines.front()->line),
-                   "module " + std::string(toc::ModuleNumber(lines.front()->text)) +
-                       " is never asked about: the table of contents has no module " +
-                       (asked + 1 < 10 ? "0" : "") + std::to_string(asked + 1));
-  }
-  return entries;
+  return pass.Finish(report);
 }
 
 }  // namespace installer::checking
