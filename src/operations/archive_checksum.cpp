@@ -34,6 +34,27 @@ ArchiveChecksums::ArchiveChecksums(Console& console, CommandRunner& runner,
       list_path_(distribution_directory + "/" +
                  std::string(kChecksumListNames.at(naming.name_variant_index))) {}
 
+ArchiveChecksums::~ArchiveChecksums() { FinishStarted(); }
+
+void ArchiveChecksums::FinishStarted() {
+  if (!started_) return;
+  runner_.FinishShell(started_->handle);
+  started_.reset();
+}
+
+void ArchiveChecksums::Start(const std::string& volume) {
+  if (started_ || !list_ || !ListUsable()) return;
+  const std::string name = ArchiveFileName(naming_, volume);
+  if (checked_.count(name) != 0) return;
+  const ChecksumList::Lookup lookup = list_->list.Find(name);
+  if (lookup.result != ChecksumList::Lookup::Result::kNamed) return;
+  console_.Flush();
+  const int handle = runner_.StartShell(
+      ChecksumCommand(ArchiveWord(naming_, directory_, volume), lookup.checksum));
+  // Without a child, Check runs the command itself.
+  if (handle >= 0) started_ = Started{name, handle};
+}
+
 bool ArchiveChecksums::ListUsable() {
   if (!list_) {
     list_ = LoadChecksumList(list_path_);
@@ -67,8 +88,15 @@ bool ArchiveChecksums::Check(const std::string& volume) {
     case ChecksumList::Lookup::Result::kNamed:
       break;
   }
-  const int status =
-      runner_.RunShell(ChecksumCommand(ArchiveWord(naming_, directory_, volume), lookup.checksum));
+  int status = 0;
+  if (started_ && started_->name == name) {
+    status = runner_.FinishShell(started_->handle);
+    started_.reset();
+  } else {
+    FinishStarted();  // for an archive no run reads next after all
+    status = runner_.RunShell(
+        ChecksumCommand(ArchiveWord(naming_, directory_, volume), lookup.checksum));
+  }
   if (status == 0) {
     HonourHeldSignal(console_);
     checked_.insert(name);

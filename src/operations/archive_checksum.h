@@ -28,6 +28,10 @@ class ArchiveChecksums {
   // the table of contents' convention (`naming.name_variant_index`).
   ArchiveChecksums(Console& console, CommandRunner& runner, const ArchiveNaming& naming,
                    const std::string& distribution_directory);
+  // Waits for a check still running.
+  ~ArchiveChecksums();
+  ArchiveChecksums(const ArchiveChecksums&) = delete;
+  ArchiveChecksums& operator=(const ArchiveChecksums&) = delete;
 
   // Checks the archive of `volume`, unless this run checked it before.
   // True when it matches, when the medium carries no list, or when the list
@@ -38,9 +42,23 @@ class ArchiveChecksums {
   // be trusted fails the load rather than letting it go unchecked.
   bool Check(const std::string& volume);
 
+  // Starts checking the archive of `volume` (the next one to be read) so
+  // that it runs beside the extraction that comes first, when the list
+  // names it and it was not checked; Check(volume) then takes the result.
+  // Does nothing when a check is running already or the list was not read.
+  void Start(const std::string& volume);
+
  private:
   // Reads the list at the first check; false when it is unusable.
   bool ListUsable();
+  // Waits for the started check and forgets it.
+  void FinishStarted();
+
+  // A check running beside the extraction.
+  struct Started {
+    std::string name;  // the archive's file name
+    int handle;
+  };
 
   Console& console_;
   CommandRunner& runner_;
@@ -49,6 +67,7 @@ class ArchiveChecksums {
   std::string list_path_;
   std::optional<LoadedChecksumList> list_;
   std::set<std::string> checked_;  // archive file names that matched
+  std::optional<Started> started_;
 };
 
 }  // namespace installer

@@ -68,13 +68,17 @@ void RunCommand(Console& console, CommandRunner& runner, const std::string& comm
 // Extracts one volume run with one command. A volume run that names no
 // member runs nothing: a command without member names would extract the
 // whole archive. Names too many for one command text reach the extractor
-// through the name list file.
+// through the name list file. The archive of `next_volume`, the volume of
+// the run that follows (empty for the last), is checked while this one is
+// extracted.
 void Extract(Console& console, CommandRunner& runner, const ArchiveNaming& naming,
              const std::string& distribution_directory, const std::string& working_directory,
-             const VolumeRun& run, bool list, ArchiveChecksums& checksums) {
+             const VolumeRun& run, bool list, ArchiveChecksums& checksums,
+             const std::string& next_volume) {
   if (run.members.empty()) return;
   if (!checksums.Check(run.volume)) FailLoading(console);
   RefuseWritingThroughLinks(console, run);
+  if (!next_volume.empty() && next_volume != run.volume) checksums.Start(next_volume);
   if (const std::optional<std::string> command = ExtractionCommand(
           naming, distribution_directory, run.volume, run.members.names(), list)) {
     RunCommand(console, runner, *command);
@@ -112,12 +116,13 @@ void RunTAR(Console& console, CommandRunner& runner, const std::string& distribu
   while (reader.Next(line)) {
     if (VolumeOf(line) != run.volume) {
       Extract(console, runner, naming, distribution_directory, working_directory, run, list,
-              checksums);
+              checksums, VolumeOf(line));
       run = VolumeRun{VolumeOf(line), {}, {}};
     }
     AddEntry(run, line);
   }
-  Extract(console, runner, naming, distribution_directory, working_directory, run, list, checksums);
+  Extract(console, runner, naming, distribution_directory, working_directory, run, list, checksums,
+          "");
   reader.Close();
   console << '\n';
   console.nprintf(MessageId::kLoadingFinished);

@@ -51,13 +51,57 @@ int SpawnAndWait(const std::vector<std::string>& argv, int directory = -1) {
   EndChild();
   return status;
 }
-}  // namespace
 
-int PosixCommandRunner::RunShell(const std::string& command) {
-  const int status = SpawnAndWait({"/bin/sh", "-c", command});
+// RunShell's result for the wait status of the interpreter.
+int ShellResult(int status) {
   if (status == -1) return -1;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return 0;
   return status == 0 ? 1 : status;
+}
+}  // namespace
+
+int CommandRunner::StartShell(const std::string& command) {
+  finished_[next_handle_] = RunShell(command);
+  return next_handle_++;
+}
+
+int CommandRunner::FinishShell(int handle) {
+  const auto found = finished_.find(handle);
+  if (found == finished_.end()) return -1;
+  const int status = found->second;
+  finished_.erase(found);
+  return status;
+}
+
+int PosixCommandRunner::RunShell(const std::string& command) {
+  return ShellResult(SpawnAndWait({"/bin/sh", "-c", command}));
+}
+
+int PosixCommandRunner::StartShell(const std::string& command) {
+  const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+  // Blocked across the fork only, so that the child starts with the
+  // default dispositions before any signal can reach it.
+  BlockForFork();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    InChild();
+    execv("/bin/sh", const_cast<char* const*>(argv));
+    std::perror("install");
+    _exit(127);
+  }
+  const int error = errno;
+  ParentAfterFork();
+  errno = error;
+  return pid < 0 ? -1 : static_cast<int>(pid);
+}
+
+int PosixCommandRunner::FinishShell(int handle) {
+  if (handle < 0) return -1;
+  int status = 0;
+  while (waitpid(handle, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return ShellResult(status);
 }
 
 int PosixCommandRunner::RunProgram(const std::vector<std::string>& argv) {

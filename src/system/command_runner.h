@@ -2,6 +2,7 @@
 // Runs external commands. The real runner forks and waits; tests use a
 // recording fake.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,18 @@ class CommandRunner {
   // current directory (made so before the program starts). When the child
   // cannot change into it, it ends with status 127 and runs nothing.
   virtual int RunProgramIn(int directory, const std::vector<std::string>& argv) = 0;
+
+  // Starts `command` as RunShell does, to run beside what the caller does
+  // next; FinishShell(handle) waits for it and returns what RunShell would
+  // have. Signals are not held for it: a signal ends the run as while the
+  // dialogue waits. Every handle must be finished once. This default runs
+  // the command at once, through RunShell.
+  virtual int StartShell(const std::string& command);
+  virtual int FinishShell(int handle);
+
+ private:
+  std::map<int, int> finished_;  // the default's statuses, by handle
+  int next_handle_ = 0;
 };
 
 class PosixCommandRunner : public CommandRunner {
@@ -29,6 +42,10 @@ class PosixCommandRunner : public CommandRunner {
   int RunShell(const std::string& command) override;
   int RunProgram(const std::vector<std::string>& argv) override;
   int RunProgramIn(int directory, const std::vector<std::string>& argv) override;
+  // A child process, running while the caller goes on; -1 when none could
+  // be created (FinishShell then returns -1).
+  int StartShell(const std::string& command) override;
+  int FinishShell(int handle) override;
 };
 
 }  // namespace installer

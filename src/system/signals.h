@@ -18,6 +18,9 @@ void DisarmSignalCleanup();
 // after it; EndChild unblocks them. The child itself calls InChild before
 // it runs the command.
 void BeginChild();
+// Blocks the signals across the fork of a child that is not held for
+// (ParentAfterFork and InChild unblock them).
+void BlockForFork();
 void ParentAfterFork();
 void InChild();
 void EndChild();

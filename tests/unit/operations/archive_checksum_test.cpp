@@ -37,6 +37,12 @@ class RecordingPosixRunner : public PosixCommandRunner {
     commands.push_back(command);
     return PosixCommandRunner::RunShell(command);
   }
+  int StartShell(const std::string& command) override {
+    commands.push_back(command);
+    started.push_back(command);
+    return PosixCommandRunner::StartShell(command);
+  }
+  std::vector<std::string> started;  // the commands run beside the next
   std::vector<std::string> commands;
   std::size_t Checks() const {
     std::size_t n = 0;
@@ -90,7 +96,8 @@ struct Medium {
 
 // A flipped byte in the data of a plain or a gzip archive: the load fails
 // before anything of that archive is extracted, naming it on the error
-// stream; the archive before it was checked and extracted.
+// stream; the archive before it was checked and extracted, and the damaged
+// one checked meanwhile.
 TEST(ArchiveChecksumTest, DamagedArchiveFailsBeforeExtraction) {
   for (const bool gzip : {false, true}) {
     Medium m;
@@ -110,6 +117,10 @@ TEST(ArchiveChecksumTest, DamagedArchiveFailsBeforeExtraction) {
     EXPECT_EQ(m.install.List(), (std::vector<std::string>{"a/", "a/one"}));
     EXPECT_EQ(runner.Checks(), 2u);
     EXPECT_EQ(runner.commands.size(), 3u) << "nothing run for the damaged archive";
+    // The damaged archive was checked while the first one was extracted.
+    ASSERT_EQ(runner.started.size(), 1u);
+    EXPECT_EQ(runner.started[0], runner.commands[1]);
+    EXPECT_NE(runner.commands[2].find("/bin/tar x"), std::string::npos) << runner.commands[2];
   }
 }
 

@@ -2,6 +2,7 @@
 #include "system/command_runner.h"
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,19 @@ using testing_support::ScratchDir;
 
 std::string g_armed;
 void RemoveArmed() { unlink(g_armed.c_str()); }
+
+// `signals`, the SigBlk and SigIgn lines of a child's /proc status, shows
+// none of the signals the installer handles blocked or ignored.
+void ExpectDefaultSignals(const std::string& signals) {
+  unsigned long long ours = 0;
+  for (int s : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE}) ours |= 1ULL << (s - 1);
+  for (const char* name : {"SigBlk:", "SigIgn:"}) {
+    const std::size_t at = signals.find(name);
+    ASSERT_NE(at, std::string::npos) << signals;
+    const unsigned long long mask = std::stoull(signals.substr(at + 8, 16), nullptr, 16);
+    EXPECT_EQ(mask & ours, 0u) << name << " " << signals;
+  }
+}
 
 // A termination that arrives just before a command would start (here it
 // waits, blocked, as it would between the check and the fork) ends the run
@@ -52,15 +66,31 @@ TEST(CommandRunner, TheCommandStartsWithDefaultSignals) {
                                      (scratch / "signals") + "'");
   DisarmSignalCleanup();
   ASSERT_EQ(status, 0);
-  const std::string signals = scratch.Read("signals");
-  unsigned long long ours = 0;
-  for (int s : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE}) ours |= 1ULL << (s - 1);
-  for (const char* name : {"SigBlk:", "SigIgn:"}) {
-    const std::size_t at = signals.find(name);
-    ASSERT_NE(at, std::string::npos) << signals;
-    const unsigned long long mask = std::stoull(signals.substr(at + 8, 16), nullptr, 16);
-    EXPECT_EQ(mask & ours, 0u) << name << " " << signals;
-  }
+  ExpectDefaultSignals(scratch.Read("signals"));
+}
+
+// A started command runs while the caller goes on: here it waits for a
+// file the next command makes (a started command that ran at once would
+// give up after five seconds and fail). Its status comes with FinishShell,
+// as RunShell gives it, and so does its default signal state.
+TEST(CommandRunner, AStartedCommandRunsBesideTheNext) {
+  ScratchDir scratch;
+  ArmSignalCleanup(RemoveArmed);
+  PosixCommandRunner runner;
+  const std::string made = scratch / "made";
+  const int waiting = runner.StartShell(
+      "i=0; while [ ! -e '" + made + "' ] && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done; " +
+      "[ -e '" + made + "' ] && grep -E '^(SigBlk|SigIgn)' /proc/self/status > '" +
+      (scratch / "signals") + "'");
+  const int failing = runner.StartShell("exit 3");
+  ASSERT_GE(waiting, 0);
+  ASSERT_GE(failing, 0);
+  EXPECT_EQ(runner.RunShell("touch '" + made + "'"), 0);
+  EXPECT_EQ(runner.FinishShell(waiting), 0);
+  const int status = runner.FinishShell(failing);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+  DisarmSignalCleanup();
+  ExpectDefaultSignals(scratch.Read("signals"));
 }
 
 }  // namespace
