@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -130,29 +131,40 @@ TEST(SampleMedia, PassClean) {
 }
 
 // A flipped byte inside an archive, plain or compressed: checkmedium names
-// the archive, and the installer fails before extracting anything of it
-// (volume 02 comes first, so nothing at all is installed).
+// the archive, and the installer fails before extracting anything of it.
+// Volume 02 comes first (checked before anything is extracted, so nothing
+// at all is installed); volume 03 is checked while 02 is extracted, and
+// only 02's files are installed.
 TEST_F(Integrity, FlippedByteIsFoundBeforeExtraction) {
   for (const bool gzip : {false, true}) {
-    SCOPED_TRACE(gzip ? "gzip" : "plain");
-    Make(gzip ? std::vector<std::string>{"--gzip"} : std::vector<std::string>{});
-    const std::string archive = gzip ? "medium/02tar.z" : "medium/02.tar";
-    Flip(archive, gzip ? 40 : 1024 + 3);
+    for (const std::string volume : {"02", "03"}) {
+      SCOPED_TRACE((gzip ? "gzip " : "plain ") + volume);
+      std::filesystem::remove_all(dir / "inst");
+      Make(gzip ? std::vector<std::string>{"--gzip"} : std::vector<std::string>{});
+      const std::string archive = "medium/" + volume + (gzip ? "tar.z" : ".tar");
+      Flip(archive, gzip ? 40 : 1024 + 3);
+      const std::string line = volume == "02" ? "2" : "3";
 
-    const ProgramRun check = Checkmedium({"medium"}, dir.path());
-    EXPECT_EQ(check.status, 1);
-    EXPECT_NE(
-        check.out.find(archive + ": checksum does not match the medium's list medium/00.sum:2\n"),
-        std::string::npos)
-        << check.out;
+      const ProgramRun check = Checkmedium({"medium"}, dir.path());
+      EXPECT_EQ(check.status, 1);
+      EXPECT_NE(
+          check.out.find(
+              archive + ": checksum does not match the medium's list medium/00.sum:" + line + "\n"),
+          std::string::npos)
+          << check.out;
 
-    const ProgramRun load = Load();
-    EXPECT_EQ(load.status, 1);
-    EXPECT_TRUE(load.out.ends_with(std::string("Loading package(s), Please wait...\n\n") + kFailed))
-        << load.out;
-    EXPECT_EQ(load.err, dir / archive + ": checksum does not match the medium's list " +
-                            (dir / "medium/00.sum") + ":2\n");
-    EXPECT_EQ(dir.List("inst"), std::vector<std::string>{});
+      const ProgramRun load = Load();
+      EXPECT_EQ(load.status, 1);
+      EXPECT_TRUE(
+          load.out.ends_with(std::string("Loading package(s), Please wait...\n\n") + kFailed))
+          << load.out;
+      EXPECT_EQ(load.err, dir / archive + ": checksum does not match the medium's list " +
+                              (dir / "medium/00.sum") + ":" + line + "\n");
+      const std::vector<std::string> installed =
+          volume == "02" ? std::vector<std::string>{}
+                         : std::vector<std::string>{"bin/", "bin/tool", "bin/tool.cfg"};
+      EXPECT_EQ(dir.List("inst"), installed);
+    }
   }
 }
 
