@@ -31,50 +31,28 @@
 #include "console/console.h"
 #include "doubles/child_process.h"
 #include "integrity_bench.h"
+#include "measuring.h"
 #include "medium_generator.h"
 #include "messages/catalogue.h"
 #include "operations/loading.h"
 #include "system/command_runner.h"
+#include "system/shell_quote.h"
 
 namespace fs = std::filesystem;
 using Measured = testing_support::ChildRun;
 
 namespace {
 
-// Runs argv in `directory` with `input` on standard input, measured.
-Measured Run(const std::vector<std::string>& argv, const std::string& directory,
-             const std::string& input) {
-  testing_support::ChildCall call;
-  call.argv = argv;
-  call.directory = directory;
-  call.input = input;
-  return testing_support::RunChild(call);
-}
-
-constexpr int kRepeats = 3;
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-std::string Quoted(const std::string& word) {
-  std::string quoted = "'";
-  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using bench::kRepeats;
+using bench::Median;
+using bench::Report;
+using bench::Run;
 
 long CountFiles(const fs::path& directory) {
   long count = 0;
   for (const auto& entry : fs::recursive_directory_iterator(directory))
     if (entry.is_regular_file()) ++count;
   return count;
-}
-
-void Report(const std::string& what, double installer, double baseline, double target) {
-  std::printf("%-58s %8.3f s %8.3f s %6.2f  (target <= %.2f)\n", what.c_str(), installer, baseline,
-              installer / baseline, target);
-  std::fflush(stdout);
 }
 
 void Loading(const fs::path& root, int files, bool gzip) {
@@ -98,9 +76,11 @@ void Loading(const fs::path& root, int files, bool gzip) {
       char volume[32];
       std::snprintf(volume, sizeof volume, "%02zu", v + 1);
       std::string command =
-          gzip ? "gunzip -c < " + Quoted(medium.medium) + "/" + volume + "tar.z | /bin/tar xf - --"
-               : "/bin/tar xf " + Quoted(medium.archives[v]) + " --";
-      for (const std::string& member : medium.members[v]) command += " " + Quoted(member);
+          gzip ? "gunzip -c < " + installer::ShellQuote(medium.medium) + "/" + volume +
+                     "tar.z | /bin/tar xf - --"
+               : "/bin/tar xf " + installer::ShellQuote(medium.archives[v]) + " --";
+      for (const std::string& member : medium.members[v])
+        command += " " + installer::ShellQuote(member);
       seconds += Run({"/bin/sh", "-c", command}, baseline.string(), "").seconds;
     }
     direct.push_back(seconds);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "doubles/child_process.h"
+#include "measuring.h"
 #include "medium_generator.h"
 
 namespace fs = std::filesystem;
@@ -15,30 +16,7 @@ namespace bench {
 
 namespace {
 
-constexpr int kRepeats = 3;
-
 using testing_support::ChildRun;
-
-// Runs argv in `directory` with `input` on standard input, measured.
-ChildRun Run(const std::vector<std::string>& argv, const std::string& directory,
-             const std::string& input) {
-  testing_support::ChildCall call;
-  call.argv = argv;
-  call.directory = directory;
-  call.input = input;
-  return testing_support::RunChild(call);
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-void Report(const std::string& what, double measured, double baseline, double target) {
-  std::printf("%-58s %8.3f s %8.3f s %6.2f  (target <= %.2f)\n", what.c_str(), measured, baseline,
-              measured / baseline, target);
-  std::fflush(stdout);
-}
 
 void Require(bool ok, const char* what) {
   if (ok) return;

@@ -4,6 +4,7 @@
 
 #include "authoring/authoring_error.h"
 #include "medium/medium_names.h"
+#include "system/option_words.h"
 
 namespace installer::authoring {
 
@@ -36,11 +37,7 @@ namespace {
 // The value of `--name=value` or `--name value`; advances `i` past it.
 std::optional<std::string> OptionValue(const std::vector<std::string>& arguments, std::size_t& i,
                                        const std::string& name) {
-  const std::string& word = arguments[i];
-  if (word.starts_with(name + "=")) return word.substr(name.size() + 1);
-  if (word != name) return std::nullopt;
-  if (i + 1 == arguments.size()) throw ToolError(name + " needs a value");
-  return arguments[++i];
+  return installer::OptionValue(arguments, i, name, ToolError);
 }
 
 int TocNameIndex(const std::string& name) {
@@ -64,7 +61,7 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments) {
   bool options_end = false;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string& word = arguments[i];
-    if (options_end || word.empty() || word[0] != '-' || word == "-") {
+    if (IsOperand(word, options_end)) {
       operands.push_back(word);
     } else if (word == "--") {
       options_end = true;

@@ -1,5 +1,7 @@
 #include "checking/command_line.h"
 
+#include "system/option_words.h"
+
 namespace installer::checking {
 
 CheckOptions ParseCheckCommandLine(const std::vector<std::string>& arguments) {
@@ -9,7 +11,7 @@ CheckOptions ParseCheckCommandLine(const std::vector<std::string>& arguments) {
   bool installed = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& word = arguments[i];
-    if (options_end || word.empty() || word[0] != '-' || word == "-") {
+    if (IsOperand(word, options_end)) {
       operands.push_back(word);
     } else if (word == "--") {
       options_end = true;
@@ -21,12 +23,10 @@ CheckOptions ParseCheckCommandLine(const std::vector<std::string>& arguments) {
       options.strict = true;
     } else if (word == "--absent-is-problem") {
       options.absent_is_problem = true;
-    } else if (word == "--installed") {
-      if (++i == arguments.size()) throw UsageError("--installed needs INSTALL_DIR");
-      options.install_dir = arguments[i];
-      installed = true;
-    } else if (word.starts_with("--installed=")) {
-      options.install_dir = word.substr(std::string("--installed=").size());
+    } else if (auto dir = OptionValue(
+                   arguments, i, "--installed",
+                   [](const std::string& message) { return UsageError(message); }, "INSTALL_DIR")) {
+      options.install_dir = *dir;
       installed = true;
     } else {
       throw UsageError("unknown option " + word);

@@ -8,30 +8,11 @@
 #include <cstring>
 #include <vector>
 
+#include "checking/file_type.h"
+
 namespace installer::checking {
 
 namespace {
-
-const char* TypeName(mode_t type) {
-  switch (type) {
-    case S_IFREG:
-      return "a regular file";
-    case S_IFDIR:
-      return "a directory";
-    case S_IFLNK:
-      return "a symbolic link";
-    case S_IFCHR:
-      return "a character device";
-    case S_IFBLK:
-      return "a block device";
-    case S_IFIFO:
-      return "a FIFO";
-    case S_IFSOCK:
-      return "a socket";
-    default:
-      return "a file of unknown type";
-  }
-}
 
 // Reads up to `size` bytes, short only at the end of the file.
 long ReadFully(int fd, char* buffer, std::size_t size) {

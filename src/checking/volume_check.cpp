@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "checking/archive_scan.h"
+#include "checking/file_type.h"
 #include "checking/member_safety.h"
 
 namespace installer::checking {
@@ -19,21 +20,6 @@ struct Named {
   bool found = false;
   std::int64_t size = 0;  // of the member found, for hard links to it
 };
-
-const char* TypeName(mode_t type) {
-  switch (type) {
-    case S_IFREG:
-      return "a regular file";
-    case S_IFDIR:
-      return "a directory";
-    case S_IFLNK:
-      return "a symbolic link";
-    case 0:
-      return "a hard link";
-    default:
-      return "a special file";
-  }
-}
 
 // The table of contents' kind and size of `entry` against the member.
 void CompareEntry(const CheckedEntry& entry, const Member& member, std::int64_t size,

@@ -146,3 +146,33 @@ ChildRun RunChild(const ChildCall& call) {
 }
 
 }  // namespace testing_support
+
+namespace testing_support {
+
+ForkedRun RunForked(const std::function<std::string()>& body) {
+  ForkedRun run;
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return run;
+  const pid_t child = fork();
+  if (child < 0) {
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
+    return run;
+  }
+  if (child == 0) {
+    close(pipe_ends[0]);
+    const std::string text = body();
+    _exit(write(pipe_ends[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0
+                                                                                             : 4);
+  }
+  close(pipe_ends[1]);
+  char buffer[512];
+  for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+    run.text.append(buffer, static_cast<std::size_t>(n));
+  close(pipe_ends[0]);
+  int status = 0;
+  if (waitpid(child, &status, 0) == child && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  return run;
+}
+
+}  // namespace testing_support

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -36,6 +37,18 @@ struct ChildRun {
 // Runs `call` to its end. The child leads a process group of its own; when
 // the time bound passes, the whole group is killed and `timed_out` is set.
 ChildRun RunChild(const ChildCall& call);
+
+// What a forked child handed back.
+struct ForkedRun {
+  int status = -1;   // the child's exit status; -1 when it did not exit
+  std::string text;  // what `body` returned
+};
+
+// Runs `body` in a forked child of this process (a private namespace, a
+// changed user, ... stay there) and hands its text back. The child exits
+// with 0 once the text is written; `body` may end the child itself with
+// another status, such as one that says it could not set itself up.
+ForkedRun RunForked(const std::function<std::string()>& body);
 
 // The words of an exec call: argv and "NAME=VALUE" environment strings,
 // kept alive for the pointers handed to execve.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "doubles/child_process.h"
 #include "doubles/test_console.h"
 #include "support/program_runner.h"
 #include "support/scratch.h"
@@ -256,12 +257,7 @@ TEST(RemovalTest, MountPointsAreNeverEmptied) {
   s.Write("holder/sub/.keep");
   s.Write("holder/file");
   s.Write("plain/file");
-  int pipe_ends[2];
-  ASSERT_EQ(pipe(pipe_ends), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(pipe_ends[0]);
+  const testing_support::ForkedRun run = testing_support::RunForked([&] {
     if (unshare(CLONE_NEWNS) != 0 ||
         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
       _exit(3);
@@ -271,22 +267,11 @@ TEST(RemovalTest, MountPointsAreNeverEmptied) {
       _exit(3);
     s.Remove(Entry('D', 'O', "mounted") + Entry('D', 'O', "holder") + Entry('D', 'O', "plain"),
              true);
-    const std::string report = s.t.out.str();
-    _exit(write(pipe_ends[1], report.data(), report.size()) == static_cast<ssize_t>(report.size())
-              ? 0
-              : 4);
-  }
-  close(pipe_ends[1]);
-  std::string report;
-  char buffer[512];
-  for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
-    report.append(buffer, static_cast<std::size_t>(n));
-  close(pipe_ends[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
-    GTEST_SKIP() << "no private mount namespace with bind mounts here";
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return s.t.out.str();
+  });
+  if (run.status == 3) GTEST_SKIP() << "no private mount namespace with bind mounts here";
+  ASSERT_EQ(run.status, 0);
+  const std::string& report = run.text;
   EXPECT_EQ(report,
             "\n"
             "Warning: Directory delete error, Directory: mounted\n"

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "console/exit.h"
+#include "doubles/child_process.h"
 #include "doubles/test_console.h"
 #include "medium/medium_names.h"
 #include "support/scratch.h"
@@ -297,31 +298,15 @@ TEST(ScanCD, UnreadableSubdirectoryIsAScanError) {
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
   ASSERT_EQ(chmod((dir / "cd/a/locked").c_str(), 0), 0);
 
-  int pipe_ends[2];
-  ASSERT_EQ(pipe(pipe_ends), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(pipe_ends[0]);
+  const testing_support::ForkedRun run = testing_support::RunForked([&] {
     if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
     const Scan scan = RunScan(dir / "cd", "1\n");
-    const std::string report = scan.result + "|" + scan.out;
-    _exit(write(pipe_ends[1], report.data(), report.size()) == static_cast<ssize_t>(report.size())
-              ? 0
-              : 4);
-  }
-  close(pipe_ends[1]);
-  std::string report;
-  char buffer[512];
-  for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
-    report.append(buffer, static_cast<std::size_t>(n));
-  close(pipe_ends[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
+    return scan.result + "|" + scan.out;
+  });
   chmod((dir / "cd/a/locked").c_str(), 0755);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
-    GTEST_SKIP() << "cannot become an unprivileged user";
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  if (run.status == 3) GTEST_SKIP() << "cannot become an unprivileged user";
+  ASSERT_EQ(run.status, 0);
+  const std::string& report = run.text;
   EXPECT_EQ(report, std::string("|") + kScanError);
 }
 
