@@ -13,8 +13,8 @@ declare -A allowed=(
   [medium]="system"
   [console]="messages system"
   [selection]="console messages medium system"
-  [operations]="selection console messages medium system"
-  [dialogue]="operations selection console messages medium system"
+  [operations]="selection console messages medium checksums system"
+  [dialogue]="operations selection console messages medium checksums system"
   [authoring]="medium checksums system"
   [checking]="medium checksums system"
 )

@@ -213,8 +213,8 @@ void Dialogue::Dispatch() {
   switch (s_.mode) {
     case kLoad:
       console.nprintf(MessageId::kLoading);
-      RunTAR(console, s_.runner, distribution_, s_.files->PAK(), s_.files->directory(),
-             name_variant_index_, list_flag_ != 0);
+      RunTAR(console, s_.runner, distribution_, toc_path_, s_.files->PAK(), name_variant_index_,
+             list_flag_ != 0);
       console << '\n';
       break;
     case kVerify:

@@ -11,7 +11,6 @@
 #include "console/translation.h"
 #include "dialogue/install_dialogue.h"
 #include "dialogue/path_expansion.h"
-#include "operations/name_list_file.h"
 #include "system/file_access.h"
 #include "system/signals.h"
 #include "system/system_query.h"
@@ -179,8 +178,6 @@ int RunChecked(const std::vector<std::string>& arguments, Session& session) {
     console.err() << "install: " << error << '\n';
     return 1;
   }
-  // The extractor's name list is a working file too: it goes with the rest.
-  files->Add(kNameListLeaf);
   return RunDialogue(session, *files);
 }
 }  // namespace

@@ -176,6 +176,31 @@ ChecksumList::Lookup ChecksumList::Find(std::string_view file_name) const {
   return lookup;
 }
 
+ChecksumList::Lookup ChecksumList::FindFile(
+    std::string_view file_name, const std::function<bool(const std::string&)>& same_file) const {
+  const std::string presented = PresentedName(file_name);
+  Lookup lookup;
+  for (const Named& line : lines_) {
+    std::string_view name = line.name;
+    while (name.substr(0, 2) == "./") {
+      name.remove_prefix(2);
+      while (!name.empty() && name.front() == '/') name.remove_prefix(1);
+    }
+    const bool plain = name.find('/') == std::string_view::npos;
+    const bool names_it =
+        plain ? name == file_name || PresentedName(name) == presented : same_file(line.name);
+    if (!names_it) continue;
+    if (lookup.result == Lookup::Result::kNotNamed) {
+      lookup.result = Lookup::Result::kNamed;
+      lookup.checksum = line.checksum;
+      lookup.line = line.line;
+    } else if (line.checksum != lookup.checksum) {
+      lookup.result = Lookup::Result::kConflicting;
+    }
+  }
+  return lookup;
+}
+
 LoadedChecksumList LoadChecksumList(const std::string& path) {
   LoadedChecksumList loaded;
   // Never blocks on a FIFO; only a regular file is read.
@@ -183,7 +208,12 @@ LoadedChecksumList LoadChecksumList(const std::string& path) {
   if (fd < 0) {
     // No file can have the name: no such entry, a component that is no
     // directory, or a name too long to denote anything.
-    const bool absent = errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG;
+    // A symbolic link that leads nowhere is a list that cannot be read.
+    struct stat link {};
+    const int error = errno;
+    const bool absent = (error == ENOENT && ::lstat(path.c_str(), &link) != 0) ||
+                        error == ENOTDIR || error == ENAMETOOLONG;
+    errno = error;
     loaded.status =
         absent ? LoadedChecksumList::Status::kAbsent : LoadedChecksumList::Status::kUnreadable;
     loaded.error = errno;
@@ -203,6 +233,10 @@ LoadedChecksumList LoadChecksumList(const std::string& path) {
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) error = errno;
       if (got <= 0) break;
+      if (text.size() + static_cast<std::size_t>(got) > kChecksumListLimit) {
+        error = EFBIG;
+        break;
+      }
       text.append(buffer, static_cast<std::size_t>(got));
     }
   }

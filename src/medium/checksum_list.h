@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,13 @@ class ChecksumList {
   // with or without version numbers, or in the other case, is still
   // checked.
   Lookup Find(std::string_view file_name) const;
+  // The lines naming the file `file_name` of the medium directory under any
+  // name that sha256sum -c, run there, takes for it: the name itself after
+  // leading "./" components; the name presented alike (as Find) when the
+  // line names no directory; and any other name (with a directory part, or
+  // absolute) for which `same_file` says it reaches the same file.
+  Lookup FindFile(std::string_view file_name,
+                  const std::function<bool(const std::string&)>& same_file) const;
   bool empty() const { return lines_.empty(); }
   // Every checksum line, in file order.
   const std::vector<Named>& lines() const { return lines_; }
@@ -99,8 +107,14 @@ struct LoadedChecksumList {
   std::vector<std::size_t> malformed_lines;  // 1-based, in order
 };
 
+// The largest checksum list read: far beyond the few lines of any medium,
+// so that the list's size never sets the memory of a run.
+inline constexpr std::size_t kChecksumListLimit = 16u << 20;
+
 // Reads the checksum list at `path`. A file that is not a regular file (a
-// directory, a FIFO: nothing blocks) is unreadable, with EISDIR or EINVAL.
+// directory, a FIFO: nothing blocks) is unreadable, with EISDIR or EINVAL;
+// so is a symbolic link that leads nowhere (ENOENT) and a list longer than
+// kChecksumListLimit (EFBIG).
 LoadedChecksumList LoadChecksumList(const std::string& path);
 
 }  // namespace installer

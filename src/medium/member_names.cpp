@@ -19,17 +19,4 @@ std::vector<std::string> MemberNames(std::string_view line) {
   return names;
 }
 
-bool MemberList::Add(const std::string& name) {
-  std::string_view key = name;
-  while (key.size() > 1 && key.back() == '/') key.remove_suffix(1);
-  if (covered_.count(std::string(key)) != 0) return false;
-  for (std::size_t slash = key.find('/'); slash != std::string_view::npos;
-       slash = key.find('/', slash + 1)) {
-    if (covered_.count(std::string(key.substr(0, slash))) != 0) return false;
-  }
-  names_.push_back(name);
-  covered_.emplace(key);
-  return true;
-}
-
 }  // namespace installer

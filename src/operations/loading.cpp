@@ -1,17 +1,21 @@
 #include "operations/loading.h"
 
+#include <set>
+
 #include "console/console.h"
 #include "console/exit.h"
 #include "console/file_failure.h"
+#include "medium/archive_naming.h"
 #include "medium/line_reader.h"
 #include "medium/member_names.h"
 #include "medium/toc_entry.h"
-#include "operations/archive_checksum.h"
-#include "operations/extraction_command.h"
+#include "operations/archive_reads.h"
 #include "operations/held_signal.h"
 #include "operations/linked_components.h"
-#include "operations/name_list_file.h"
-#include "system/command_runner.h"
+#include "operations/medium_checksums.h"
+#include "operations/member_choice.h"
+#include "operations/member_extraction.h"
+#include "system/signals.h"
 
 namespace installer {
 
@@ -23,107 +27,121 @@ namespace {
   exite(1);
 }
 
-// The archive volume of an entry: columns 65-66, fewer characters on a
-// line that ends sooner (its newline never counts).
-std::string VolumeOf(std::string_view line) {
-  return std::string(toc::Volume(toc::WithoutNewline(line)));
+// Names what stops the load on the error stream, then fails it.
+[[noreturn]] void FailLoading(Console& console, const std::string& why) {
+  console.Flush();
+  console.err() << why << '\n';
+  FailLoading(console);
 }
 
 // One volume run: the consecutive entries of one archive volume.
 struct VolumeRun {
-  std::string volume;
-  MemberList members;            // the names the command hands on
-  std::vector<std::string> all;  // every name, covered ones included
+  std::string volume;  // columns 65-66, fewer characters on a shorter line
+  std::vector<std::string> names;
 };
 
-void AddEntry(VolumeRun& run, std::string_view line) {
-  for (const std::string& name : MemberNames(line)) {
-    run.members.Add(name);
-    run.all.push_back(name);
+std::vector<VolumeRun> ReadRuns(Console& console, const std::string& selection_file) {
+  LineReader reader(selection_file, ExitOnFailure(console));
+  if (!reader.is_open()) ExitOnFileError(console, selection_file);
+  std::vector<VolumeRun> runs;
+  std::string line;
+  while (reader.Next(line)) {
+    const std::string volume(toc::Volume(toc::WithoutNewline(line)));
+    if (runs.empty() || runs.back().volume != volume) runs.push_back({volume, {}});
+    for (std::string& name : MemberNames(line)) runs.back().names.push_back(std::move(name));
   }
+  reader.Close();
+  return runs;
 }
 
-// Fails the load before the command runs when a name of the run (a covered
-// one included: its directory brings it) would be written through a
-// symbolic link standing in the install directory.
-void RefuseWritingThroughLinks(Console& console, const VolumeRun& run) {
-  const std::optional<LinkedName> linked = FirstNameThroughLink(run.all);
-  if (!linked) return;
-  console.Flush();
-  console.err() << linked->name << ": not extracted: " << linked->link << " is a symbolic link\n";
-  FailLoading(console);
+TocPaths ReadTocPaths(Console& console, const std::string& toc_path) {
+  LineReader reader(toc_path, ExitOnFailure(console));
+  if (!reader.is_open()) ExitOnFileError(console, toc_path);
+  TocPaths paths;
+  std::string line;
+  while (reader.Next(line))
+    if (!toc::IsModuleHeader(line)) paths.AddLine(line);
+  reader.Close();
+  return paths;
 }
 
-// Runs one command; a failure ends the load. The name list, if any, goes
-// before anything else happens, a held signal included.
-void RunCommand(Console& console, CommandRunner& runner, const std::string& command,
-                const std::string& name_list = "") {
+// Signals are held while a volume run's archive is read and extracted, as
+// while any child process runs, so that what it did can be reported
+// first; a signal held ends the run after it.
+class HeldSignals {
+ public:
+  HeldSignals() { BeginChild(); }
+  ~HeldSignals() { EndChild(); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+};
+
+// Extracts one volume run from its archive.
+void Extract(Console& console, CommandRunner& runner, const TocPaths& toc, ArchiveReads& archives,
+             const VolumeRun& run, const std::string& next_volume, bool list) {
   console.Flush();
-  const int status = runner.RunShell(command);
-  if (!name_list.empty()) RemoveNameList(name_list);
-  if (status != 0) FailLoading(console);
+  {
+    HeldSignals held;
+    const ArchiveRead& archive = archives.Get(run.volume);
+    if (!archive.error.empty()) FailLoading(console, archive.error);
+    const std::vector<TarMember>& members = archive.contents.members;
+    const MemberChoice choice = ChooseMembers(toc, run.names, members);
+    if (choice.missing)
+      FailLoading(console, *choice.missing + ": not found in archive " + archive.file.path());
+    if (const std::optional<LinkedName> linked = FirstMemberThroughLink(members, choice))
+      FailLoading(console,
+                  linked->name + ": not extracted: " + linked->link + " is a symbolic link");
+    // The next archive is read while this one is extracted.
+    if (!next_volume.empty()) archives.Prefetch(next_volume);
+    if (!choice.chosen.empty()) {
+      const ExtractionOutcome outcome = ExtractMembers(
+          runner, archive.file.fd(), archives.compressed(), list, members, choice.extract);
+      if (!outcome.succeeded) {
+        if (!outcome.error.empty())
+          FailLoading(console, archive.file.path() + ": " + outcome.error);
+        FailLoading(console);
+      }
+    }
+  }
   HonourHeldSignal(console);
-}
-
-// Extracts one volume run with one command. A volume run that names no
-// member runs nothing: a command without member names would extract the
-// whole archive. Names too many for one command text reach the extractor
-// through the name list file. The archive of `next_volume`, the volume of
-// the run that follows (empty for the last), is checked while this one is
-// extracted.
-void Extract(Console& console, CommandRunner& runner, const ArchiveNaming& naming,
-             const std::string& distribution_directory, const std::string& working_directory,
-             const VolumeRun& run, bool list, ArchiveChecksums& checksums,
-             const std::string& next_volume) {
-  if (run.members.empty()) return;
-  if (!checksums.Check(run.volume)) FailLoading(console);
-  RefuseWritingThroughLinks(console, run);
-  if (!next_volume.empty() && next_volume != run.volume) checksums.Start(next_volume);
-  if (const std::optional<std::string> command = ExtractionCommand(
-          naming, distribution_directory, run.volume, run.members.names(), list)) {
-    RunCommand(console, runner, *command);
-    return;
-  }
-  const std::string name_list = NameListPath(working_directory);
-  std::string error;
-  if (!WriteNameList(name_list, run.members.names(), error)) {
-    console.Flush();
-    console.err() << name_list << ": " << error << '\n';
-    FailLoading(console);
-  }
-  RunCommand(console, runner,
-             NameListCommand(naming, distribution_directory, run.volume, name_list, list),
-             name_list);
 }
 
 }  // namespace
 
 void RunTAR(Console& console, CommandRunner& runner, const std::string& distribution_directory,
-            const std::string& selection_file, const std::string& working_directory,
-            int name_variant_index, bool list) {
+            const std::string& toc_path, const std::string& selection_file, int name_variant_index,
+            bool list) {
   console << '\n';
-  LineReader reader(selection_file, ExitOnFailure(console));
-  if (!reader.is_open()) {
-    ExitOnFileError(console, selection_file);
-  }
+  console.Flush();
+  const std::vector<VolumeRun> runs = ReadRuns(console, selection_file);
+  if (runs.empty()) return;
   const ArchiveNaming naming = DetectArchiveNaming(distribution_directory, name_variant_index);
-  ArchiveChecksums checksums(console, runner, naming, distribution_directory);
 
-  std::string line;
-  if (!reader.Next(line)) return;
-  VolumeRun run{VolumeOf(line), {}, {}};
-  AddEntry(run, line);
-  while (reader.Next(line)) {
-    if (VolumeOf(line) != run.volume) {
-      Extract(console, runner, naming, distribution_directory, working_directory, run, list,
-              checksums, VolumeOf(line));
-      run = VolumeRun{VolumeOf(line), {}, {}};
-    }
-    AddEntry(run, line);
+  // A checksum list binds the medium: it must be usable and name every
+  // archive the load reads, before anything is extracted.
+  const MediumChecksums checksums(distribution_directory, name_variant_index);
+  if (checksums.present()) {
+    if (const std::string problem = checksums.Problem(); !problem.empty())
+      FailLoading(console, problem);
+    std::set<std::string> volumes;
+    for (const VolumeRun& run : runs)
+      if (!run.names.empty() && volumes.insert(run.volume).second)
+        if (const auto expected = checksums.For(ArchiveFileName(naming, run.volume), true);
+            !expected.error.empty())
+          FailLoading(console, expected.error);
   }
-  Extract(console, runner, naming, distribution_directory, working_directory, run, list, checksums,
-          "");
-  reader.Close();
+
+  const TocPaths toc = ReadTocPaths(
+      console, toc_path.starts_with('/') ? toc_path : distribution_directory + "/" + toc_path);
+  ArchiveReads archives(runner, naming, distribution_directory, checksums);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    // A run that names no member extracts nothing.
+    if (runs[i].names.empty()) continue;
+    std::string next;
+    for (std::size_t j = i + 1; j < runs.size() && next.empty(); ++j)
+      if (!runs[j].names.empty() && runs[j].volume != runs[i].volume) next = runs[j].volume;
+    Extract(console, runner, toc, archives, runs[i], next, list);
+  }
   console << '\n';
   console.nprintf(MessageId::kLoadingFinished);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Loading: extracts every entry of the selection file from the archives of
-// the medium into the current directory, one extraction command per run of
+// the medium into the current directory, one extraction per run of
 // consecutive entries of the same archive volume.
 
 #include <string>
@@ -10,14 +10,20 @@ namespace installer {
 class Console;
 class CommandRunner;
 
-// Loads the selection. Returns when every command succeeded (or the
-// selection is empty); a failed command prints message 59 and ends the run
-// through exite(1), as does a name that would be written through a
-// symbolic link in the install directory (named on the error stream first)
-// and a name list that cannot be written in `working_directory`, the
-// private directory of the working files.
+// Loads the selection. Each archive is opened once, as a regular file, and
+// read once before anything is extracted from it: its members, and its
+// checksum when the medium carries a checksum list (which must then name
+// every archive the load reads). For each volume run, the members to
+// extract are chosen by the nearest entry of the table of contents at
+// `toc_path` that covers each, and checked against the install directory;
+// /bin/tar then extracts exactly those from the same open file. Returns
+// when every run succeeded (or the selection is empty). Anything that
+// stops a run (the archive cannot be opened or read, a checksum differs, a
+// member name the archive lacks, a member that would be written through a
+// symbolic link, a failed extraction) is named on the error stream, then
+// message 59 is printed and the run ends through exite(1).
 void RunTAR(Console& console, CommandRunner& runner, const std::string& distribution_directory,
-            const std::string& selection_file, const std::string& working_directory,
-            int name_variant_index, bool list);
+            const std::string& toc_path, const std::string& selection_file, int name_variant_index,
+            bool list);
 
 }  // namespace installer

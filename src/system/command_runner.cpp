@@ -1,26 +1,37 @@
 #include "system/command_runner.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
+#include "system/child_registry.h"
 #include "system/signals.h"
 
 namespace installer {
 
 namespace {
+// The argument words of argv for execv: the program sees its own name
+// without the directory as argv[0], as from a shell ("rm", not "/bin/rm").
+struct ExecWords {
+  explicit ExecWords(const std::vector<std::string>& argv)
+      : name(argv.at(0).substr(argv.at(0).rfind('/') + 1)) {
+    words.push_back(const_cast<char*>(name.c_str()));
+    for (std::size_t i = 1; i < argv.size(); ++i)
+      words.push_back(const_cast<char*>(argv[i].c_str()));
+    words.push_back(nullptr);
+  }
+  std::string name;
+  std::vector<char*> words;
+};
+
 // Starts a child that execs argv (in `directory` when it is not -1) and
 // waits for it. Returns -1 when fork fails, else the raw wait status.
 int SpawnAndWait(const std::vector<std::string>& argv, int directory = -1) {
-  // The program is started by its path; it sees its own name as argv[0],
-  // as from a shell ("rm", not "/bin/rm").
   const std::string& path = argv.at(0);
-  const std::string name = path.substr(path.rfind('/') + 1);
-  std::vector<char*> words{const_cast<char*>(name.c_str())};
-  for (std::size_t i = 1; i < argv.size(); ++i) words.push_back(const_cast<char*>(argv[i].c_str()));
-  words.push_back(nullptr);
+  const ExecWords exec(argv);
 
   BeginChild();
   const pid_t pid = fork();
@@ -36,7 +47,7 @@ int SpawnAndWait(const std::vector<std::string>& argv, int directory = -1) {
       std::perror("install");
       _exit(127);
     }
-    execv(path.c_str(), words.data());
+    execv(path.c_str(), exec.words.data());
     std::perror("install");
     _exit(127);
   }
@@ -59,6 +70,13 @@ int ShellResult(int status) {
   return status == 0 ? 1 : status;
 }
 }  // namespace
+
+int CommandRunner::StartProgram(const std::vector<std::string>&, int, int, int) {
+  errno = ENOSYS;
+  return -1;
+}
+
+int CommandRunner::WaitProgram(int) { return -1; }
 
 int CommandRunner::StartShell(const std::string& command) {
   finished_[next_handle_] = RunShell(command);
@@ -110,6 +128,57 @@ int PosixCommandRunner::RunProgram(const std::vector<std::string>& argv) {
 
 int PosixCommandRunner::RunProgramIn(int directory, const std::vector<std::string>& argv) {
   return SpawnAndWait(argv, directory);
+}
+
+}  // namespace installer
+
+namespace installer {
+
+int PosixCommandRunner::StartProgram(const std::vector<std::string>& argv, int input, int output,
+                                     int error_output) {
+  const ExecWords exec(argv);
+  // Blocked across the fork only, in this thread, so that the child starts
+  // with the default dispositions before any signal can reach it; the
+  // caller's own mask (signals held for an extraction) is kept.
+  sigset_t handled, before;
+  sigemptyset(&handled);
+  for (int s : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE}) sigaddset(&handled, s);
+  pthread_sigmask(SIG_BLOCK, &handled, &before);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    InChild();
+    if ((input >= 0 && dup2(input, STDIN_FILENO) < 0) ||
+        (output >= 0 && dup2(output, STDOUT_FILENO) < 0) ||
+        (error_output >= 0 && dup2(error_output, STDERR_FILENO) < 0)) {
+      std::perror("install");
+      _exit(127);
+    }
+    // A name without a directory is looked up in PATH, as a shell would.
+    if (argv.at(0).find('/') == std::string::npos)
+      execvp(argv.at(0).c_str(), exec.words.data());
+    else
+      execv(argv.at(0).c_str(), exec.words.data());
+    std::perror(argv.at(0).c_str());
+    _exit(127);
+  }
+  const int error = errno;
+  if (pid > 0) RememberChild(pid);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = error;
+  return pid < 0 ? -1 : static_cast<int>(pid);
+}
+
+int PosixCommandRunner::WaitProgram(int pid) {
+  if (pid <= 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      status = -1;
+      break;
+    }
+  }
+  ForgetChild(pid);
+  return status;
 }
 
 }  // namespace installer

@@ -32,6 +32,19 @@ class CommandRunner {
   virtual int StartShell(const std::string& command);
   virtual int FinishShell(int handle);
 
+  // Starts the program at argv[0] (as RunProgram; a name without a
+  // directory is looked up in PATH) to run beside the
+  // caller, its standard input read from `input` and its standard output
+  // written to `output` and its standard error to `error_output` (-1: the
+  // installer's own). Signals are not held for
+  // it; an end by a signal ends it too. Returns its process id, or -1 when
+  // no child could be created (errno tells why). WaitProgram(pid) waits for
+  // it and returns the wait status (-1 when it cannot be waited for); every
+  // started program must be waited for once.
+  virtual int StartProgram(const std::vector<std::string>& argv, int input, int output,
+                           int error_output = -1);
+  virtual int WaitProgram(int pid);
+
  private:
   std::map<int, int> finished_;  // the default's statuses, by handle
   int next_handle_ = 0;
@@ -46,6 +59,9 @@ class PosixCommandRunner : public CommandRunner {
   // be created (FinishShell then returns -1).
   int StartShell(const std::string& command) override;
   int FinishShell(int handle) override;
+  int StartProgram(const std::vector<std::string>& argv, int input, int output,
+                   int error_output = -1) override;
+  int WaitProgram(int pid) override;
 };
 
 }  // namespace installer

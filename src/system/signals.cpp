@@ -1,7 +1,10 @@
 #include "system/signals.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
+
+#include "system/child_registry.h"
 
 namespace installer {
 
@@ -80,9 +83,15 @@ void EndChild() {
   g_child_running = 0;
 }
 
+void BlockSignalsInThisThread() {
+  const sigset_t handled = Handled();
+  pthread_sigmask(SIG_BLOCK, &handled, nullptr);
+}
+
 int PendingSignal() { return g_pending; }
 
 void DieOfSignal(int signal_number) {
+  EndChildren();
   if (g_cleanup != nullptr) g_cleanup();
   _exit(128 + signal_number);
 }

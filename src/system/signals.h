@@ -24,6 +24,9 @@ void BlockForFork();
 void ParentAfterFork();
 void InChild();
 void EndChild();
+// Blocks the signals in the calling thread for good, so that they reach the
+// main thread: for threads that work beside it.
+void BlockSignalsInThisThread();
 // The signal held during the last child, or 0.
 int PendingSignal();
 // Runs the armed clean-up and ends the process with 128 + `signal_number`.

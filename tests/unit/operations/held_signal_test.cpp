@@ -21,9 +21,15 @@ using testing_support::TestConsole;
 using testing_support::TocEntry;
 
 // A child that succeeds while the user interrupts: the signal arrives while
-// it runs and is held, as the real runner holds it.
-class InterruptedChild : public CommandRunner {
+// it runs and is held, as the real runner holds it (an extraction holds
+// signals while its programs run).
+class InterruptedChild : public PosixCommandRunner {
  public:
+  int StartProgram(const std::vector<std::string>& argv, int input, int output,
+                   int error_output) override {
+    raise(SIGINT);
+    return PosixCommandRunner::StartProgram(argv, input, output, error_output);
+  }
   int RunShell(const std::string&) override { return Interrupted(0); }
   int RunProgram(const std::vector<std::string>&) override { return Interrupted(0); }
   int RunProgramIn(int, const std::vector<std::string>&) override { return Interrupted(0); }
@@ -46,6 +52,12 @@ void RemoveWorking() { unlink(g_working.c_str()); }
 TEST(HeldSignalDeathTest, SignalHeldDuringAChildEndsTheOperationAfterIt) {
   ScratchDir scratch;
   scratch.Write("pak", TocEntry(1, 'D', 'O', "Tools", "02", 0, "tools"));
+  scratch.MakeDir("medium");
+  scratch.MakeDir("staging/tools");
+  ASSERT_EQ(
+      system(("/bin/tar cf " + scratch / "medium/02.tar" + " -C " + scratch / "staging" + " tools")
+                 .c_str()),
+      0);
   scratch.Write("working", "");
   const auto operation = [&](bool load) {
     g_working = scratch / "working";
@@ -55,7 +67,7 @@ TEST(HeldSignalDeathTest, SignalHeldDuringAChildEndsTheOperationAfterIt) {
     operations_test::InDirectory in(scratch.path());
     scratch.MakeDir("tools");
     if (load)
-      RunTAR(t.console, runner, scratch.path(), scratch / "pak", scratch.path(), 0, false);
+      RunTAR(t.console, runner, scratch / "medium", scratch / "pak", scratch / "pak", 0, false);
     else
       RunREM(t.console, runner, scratch / "pak", false);
     std::exit(0);  // not reached

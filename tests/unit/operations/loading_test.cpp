@@ -1,14 +1,17 @@
 #include "operations/loading.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <functional>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
+#include "checksums/sha256.h"
 #include "doubles/test_console.h"
 #include "medium/medium_names.h"
-#include "operations/extraction_command.h"
-#include "operations/name_list_file.h"
 #include "support/scratch.h"
 #include "support/toc_builder.h"
 #include "system/shell_quote.h"
@@ -19,7 +22,6 @@ namespace {
 
 using operations_test::ExitStatusOf;
 using operations_test::InDirectory;
-using operations_test::RecordingRunner;
 using testing_support::ReadFile;
 using testing_support::ScratchDir;
 using testing_support::TestConsole;
@@ -37,6 +39,28 @@ std::string Entry(const std::string& volume, const std::string& path, char kind 
   return TocEntry(1, kind, 'O', "Tools", volume, 10, path);
 }
 
+// The real runner, with a step of the test's own just before each program
+// starts (argv[0] tells which): a second user acting between the read of an
+// archive and its extraction.
+class InterferingRunner : public PosixCommandRunner {
+ public:
+  // Archives are read on a second thread too.
+  int StartProgram(const std::vector<std::string>& argv, int input, int output,
+                   int error_output) override {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      started.push_back(argv);
+    }
+    if (before) before(argv);
+    return PosixCommandRunner::StartProgram(argv, input, output, error_output);
+  }
+  std::function<void(const std::vector<std::string>&)> before;
+  std::vector<std::vector<std::string>> started;
+
+ private:
+  std::mutex mutex_;
+};
+
 // A staging tree to build archives from, a medium, an install directory.
 struct Scene {
   // Puts each file into the staging tree (its content is its own name).
@@ -53,24 +77,55 @@ struct Scene {
     command += " > " + ShellQuote(distribution + "/" + name);
     ASSERT_EQ(runner.RunShell(command), 0) << command;
   }
-  void WriteSelection(const std::string& content) const { WriteFile(selection, content); }
+  // The selection, and the table of contents (the selection's own lines
+  // when none is given).
+  void WriteSelection(const std::string& content, const std::string& toc_lines = "") const {
+    WriteFile(selection, content);
+    WriteFile(toc, "   Title\n" + (toc_lines.empty() ? content : toc_lines));
+  }
+  // A checksum list naming `name` with the checksum of the archive `file`.
+  void WriteChecksumList(const std::string& lines) const { medium.Write("00.sum", lines); }
+  std::string ChecksumOf(const std::string& file) const {
+    return checking::FileChecksum(distribution + "/" + file);
+  }
 
   // Runs RunTAR in the install directory; the exit status, or -1 when it
   // returned.
-  int Load(int name_variant_index = 0, bool list = false, CommandRunner* other = nullptr) {
+  int Load(int name_variant_index = 0, bool list = false) {
     InDirectory in(install.path());
-    return ExitStatusOf([&] {
-      RunTAR(t.console, other ? *other : runner, distribution, selection, work.path(),
-             name_variant_index, list);
-    });
+    return ExitStatusOf(
+        [&] { RunTAR(t.console, runner, distribution, toc, selection, name_variant_index, list); });
   }
 
   ScratchDir staging, medium, install, work;
   std::string distribution = medium.path();
-  std::string selection = medium / "pak";
-  PosixCommandRunner runner;
+  std::string selection = work / "pak";
+  std::string toc = work / "01.toc";
+  InterferingRunner runner;
   TestConsole t;
 };
+
+// The extractor's listing (it writes to the installer's own output) while
+// `load` runs.
+std::string Listing(const std::function<void()>& load) {
+  ScratchDir out;
+  const std::string listing = out / "listing";
+  std::fflush(stdout);
+  const int saved = dup(1);
+  const int fd = open(listing.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(fd, 1);
+  close(fd);
+  load();
+  dup2(saved, 1);
+  close(saved);
+  return ReadFile(listing);
+}
+
+int TarRuns(const InterferingRunner& runner) {
+  int runs = 0;
+  for (const auto& argv : runner.started) runs += argv.at(0) == "/bin/tar";
+  return runs;
+}
 
 TEST(LoadingTest, PlainArchiveUnderEveryNameVariant) {
   for (int index = 0; index < 6; ++index) {
@@ -120,8 +175,31 @@ TEST(LoadingTest, CompressedArchivesWithoutVolume02AreNotDetected) {
   EXPECT_EQ(s.install.Read("data/maps"), "data/maps");
 }
 
-// A directory entry followed by entries below it in the same volume: the
-// directory brings them, and the extractor is not asked for them again.
+// Each member is extracted by the nearest entry that covers it: a
+// directory entry brings what lies below it that no entry names, never
+// what an entry the user did not choose names.
+TEST(LoadingTest, MembersAreChosenByTheNearestEntryThatCoversThem) {
+  for (const bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed ? "compressed" : "plain");
+    Scene s;
+    s.Stage({"tools/edit", "tools/edit.hlp", "tools/view", "tools/lib/shared", "tools/lib/own",
+             "data/maps"});
+    s.MakeArchive(compressed ? "02tar.z" : "02.tar", {"tools", "data"}, compressed);
+    const std::string toc = Entry("02", "tools", 'D') + Entry("02", "tools/edit") +
+                            Entry("02", "tools/edit.hlp") + Entry("02", "tools/view") +
+                            Entry("02", "tools/lib/own") + Entry("02", "data/maps");
+    // "File viewer" alone: the editor's files stay on the medium, and so
+    // does tools/lib/own, which its own (unchosen) entry covers.
+    s.WriteSelection(Entry("02", "tools", 'D') + Entry("02", "tools/view"), toc);
+    const std::string listing = Listing([&] { EXPECT_EQ(s.Load(0, true), -1); });
+    EXPECT_EQ(s.t.out.str(), kFinished);
+    EXPECT_EQ(s.install.List(),
+              (std::vector<std::string>{"tools/", "tools/lib/", "tools/lib/shared", "tools/view"}));
+    EXPECT_EQ(listing, "tools/\ntools/view\ntools/lib/\ntools/lib/shared\n");
+  }
+}
+
+// A directory entry followed by entries below it in the same volume.
 TEST(LoadingTest, DirectoryAndThePathsBelowItInOneVolumeRun) {
   Scene s;
   s.Stage({"tools/edit", "tools/edit.hlp", "tools/view"});
@@ -141,39 +219,28 @@ TEST(LoadingTest, ListFlagMakesTheExtractorListTheNames) {
     s.Stage({"tools/edit"});
     s.MakeArchive("02.tar", {"tools/edit"});
     s.WriteSelection(Entry("02", "tools/edit"));
-    const std::string listing = s.medium / "listing";
-    {
-      // The extractor writes its listing to the installer's own output.
-      std::fflush(stdout);
-      const int saved = dup(1);
-      const int fd = open(listing.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(fd, 1);
-      close(fd);
-      EXPECT_EQ(s.Load(0, list), -1);
-      dup2(saved, 1);
-      close(saved);
-    }
-    EXPECT_EQ(ReadFile(listing), list ? "tools/edit\n" : "");
+    const std::string listing = Listing([&] { EXPECT_EQ(s.Load(0, list), -1); });
+    EXPECT_EQ(listing, list ? "tools/edit\n" : "");
     EXPECT_EQ(s.t.out.str(), kFinished);
+    EXPECT_EQ(s.runner.started.back(),
+              (std::vector<std::string>{"/bin/tar", list ? "xvf" : "xf", "-"}));
   }
 }
 
-TEST(LoadingTest, OneCommandPerRunOfConsecutiveEntriesOfOneVolume) {
+// Volumes 01, 01, 02, 01: three extractions, the archive of 01 read from
+// the one file opened for it; lines that end before column 80 name no
+// member, and a run without any runs nothing.
+TEST(LoadingTest, OneExtractionPerRunOfConsecutiveEntriesOfOneVolume) {
   Scene s;
-  // Lines that end before column 80 name no member; a run without any
-  // member runs nothing, since a bare command would extract the archive.
+  s.Stage({"a", "b", "c", "d", "e"});
+  s.MakeArchive("01.tar", {"a", "b", "c", "e"});
+  s.MakeArchive("02.tar", {"d"});
   const std::string short_line = Entry("02", "").substr(0, 75) + "\n";
   s.WriteSelection(Entry("01", "a") + Entry("01", "b c") + short_line + Entry("02", "d") +
                    Entry("01", "e") + Entry("04", "").substr(0, 70) + "\n" + "01 F O x\n");
-  RecordingRunner recorder;
-  EXPECT_EQ(s.Load(0, false, &recorder), -1);
-  const std::string archive = ShellQuote(s.distribution) + "/";
-  EXPECT_EQ(recorder.shell_commands,
-            (std::vector<std::string>{
-                "/bin/tar xf " + archive + "'01'.tar --no-unquote -- 'a' 'b' 'c'",
-                "/bin/tar xf " + archive + "'02'.tar --no-unquote -- 'd'",
-                "/bin/tar xf " + archive + "'01'.tar --no-unquote -- 'e'",
-            }));
+  const std::string listing = Listing([&] { EXPECT_EQ(s.Load(0, true), -1); });
+  EXPECT_EQ(listing, "a\nb\nc\nd\ne\n");
+  EXPECT_EQ(TarRuns(s.runner), 3);
   EXPECT_EQ(s.t.out.str(), kFinished);
 }
 
@@ -185,51 +252,68 @@ TEST(LoadingTest, FailedRunEndsLoadingAndLeavesEarlierRunsInPlace) {
   s.WriteSelection(Entry("01", "one/a") + Entry("02", "two/b") + Entry("03", "three/c"));
   EXPECT_EQ(s.Load(), 1);
   EXPECT_EQ(s.t.out.str(), kFailed);
+  EXPECT_EQ(s.t.err.str(), s.distribution + "/02.tar: No such file or directory\n");
   EXPECT_EQ(s.install.List(), (std::vector<std::string>{"one/", "one/a"}));
 }
 
-TEST(LoadingTest, MemberMissingFromTheArchiveFailsTheRun) {
+// A name the archive lacks fails the run before anything of it is
+// extracted.
+TEST(LoadingTest, MemberMissingFromTheArchiveFailsTheRunBeforeItExtracts) {
   Scene s;
   s.Stage({"one/a"});
   s.MakeArchive("01.tar", {"one"});
   s.WriteSelection(Entry("01", "one/a") + Entry("01", "one/nothing"));
   EXPECT_EQ(s.Load(), 1);
   EXPECT_EQ(s.t.out.str(), kFailed);
+  EXPECT_EQ(s.t.err.str(), "one/nothing: not found in archive " + s.distribution + "/01.tar\n");
+  EXPECT_EQ(s.install.List(), std::vector<std::string>{});
+  EXPECT_EQ(TarRuns(s.runner), 0);
 }
 
 // The extractor may take all it was asked for from a damaged stream; the
-// decompressor's complaint must still fail the run.
-TEST(LoadingTest, CorruptOrTruncatedCompressedArchiveFailsTheRun) {
+// decompressor's complaint must still fail the run. A damaged plain
+// archive is refused when it is read.
+TEST(LoadingTest, CorruptOrTruncatedArchiveFailsTheRun) {
   const struct {
     std::string name;
+    bool compressed;
     std::function<std::string(std::string)> damage;
   } cases[] = {
-      {"checksum",
+      {"gzip checksum", true,
        [](std::string gz) {
          gz[gz.size() - 6] ^= 0x55;
          return gz;
        }},
-      {"truncated", [](std::string gz) { return gz.substr(0, gz.size() * 3 / 4); }},
-      {"not gzip", [](std::string) { return std::string("plain text, not gzip"); }},
+      {"gzip truncated", true, [](std::string gz) { return gz.substr(0, gz.size() * 3 / 4); }},
+      {"not gzip", true, [](std::string) { return std::string("plain text, not gzip"); }},
+      {"header checksum", false,
+       [](std::string tar) {
+         return tar.replace(600, 1, "X");  // in the second header's name field
+       }},
+      {"truncated in a member", false, [](std::string tar) { return tar.substr(0, 700); }},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     Scene s;
     s.Stage({"tools/edit"});
     std::string filler;
     for (int i = 0; i < 4000; ++i) filler += std::to_string(i * 7919 % 10007) + " ";
     s.staging.Write("zz/filler", filler);
-    s.MakeArchive("02tar.z", {"tools", "zz"}, true);
-    s.medium.Write("02tar.z", c.damage(s.medium.Read("02tar.z")));
+    const std::string archive = c.compressed ? "02tar.z" : "02.tar";
+    s.MakeArchive(archive, {"tools", "zz"}, c.compressed);
+    s.medium.Write(archive, c.damage(s.medium.Read(archive)));
     s.WriteSelection(Entry("02", "tools/edit"));
-    EXPECT_EQ(s.Load(), 1) << c.name;
-    EXPECT_EQ(s.t.out.str(), kFailed) << c.name;
+    EXPECT_EQ(s.Load(), 1);
+    EXPECT_EQ(s.t.out.str(), kFailed);
+    EXPECT_NE(s.t.err.str(), "");
   }
 }
 
-TEST(LoadingTest, NamesWithSpecialCharactersReachTheExtractorUnchanged) {
+// Member names are matched as they are: no wildcard, no option, no escape.
+TEST(LoadingTest, NamesWithSpecialCharactersAreTakenAsThemselves) {
   const std::vector<std::string> names{"semi;colon", "quo'te", "dol$lar",     "star*",      "-x",
                                        "--",         "-C",     "back\\slash", "tab\\tname", "a\"b",
-                                       "tick`id`",   "amp&",   "$(false)"};
+                                       "tick`id`",   "amp&",   "$(false)",    "new\nline"};
   for (const bool compressed : {false, true}) {
     Scene s;
     s.distribution = s.medium / "my medium; it's";
@@ -240,87 +324,54 @@ TEST(LoadingTest, NamesWithSpecialCharactersReachTheExtractorUnchanged) {
     s.Stage(staged);
     s.MakeArchive(compressed ? "02tar.z" : "02.tar;1", staged, compressed);
     std::string selection;
-    for (const std::string& name : names) selection += Entry("02", name);
+    // A newline cannot stand in a line of the selection: that name is
+    // brought by no entry, and stays out.
+    for (const std::string& name : names)
+      if (name.find('\n') == std::string::npos) selection += Entry("02", name);
     s.WriteSelection(selection);
     EXPECT_EQ(s.Load(1), -1) << compressed;
     EXPECT_EQ(s.t.out.str(), kFinished);
-    for (const std::string& name : names) EXPECT_EQ(s.install.Read(name), name) << name;
+    for (const std::string& name : names)
+      if (name.find('\n') == std::string::npos) {
+        EXPECT_EQ(s.install.Read(name), name) << name;
+      }
     EXPECT_FALSE(s.install.Exists("starbox"));
     EXPECT_FALSE(s.install.Exists("decoy"));
+    EXPECT_FALSE(s.install.Exists("new\nline"));
   }
 }
 
-// More member names than one command text holds: one command reads them
-// from the name list file, verbatim, and the file goes afterwards.
-TEST(LoadingTest, LongVolumeRunIsExtractedByOneCommandFromTheNameList) {
+// Thousands of names in one run: one extraction, every name once.
+TEST(LoadingTest, LongVolumeRunIsExtractedByOneExtraction) {
   for (const bool compressed : {false, true}) {
     Scene s;
     std::vector<std::string> files;
     std::string selection;
-    for (int i = 0; i < 1200; ++i) {
+    for (int i = 0; i < 3000; ++i) {
       char name[96];
-      std::snprintf(name, sizeof name, "pkg/%04d-a-rather-long-file-name-to-fill-the-command.dat",
-                    i);
+      std::snprintf(name, sizeof name, "pkg/%04d-a-rather-long-file-name.dat", i);
       files.push_back(name);
+      if (i % 2 == 0) selection += Entry("02", name);
     }
-    // Names the extractor must take as they are: no option, no escape
-    // sequence, no wildcard.
-    for (const char* name :
-         {"-x", "--", "-Tfoo", "back\\slash", "tab\\tname", "star*", "q'uote", "new\\nline"})
-      files.push_back(name);
-    for (const std::string& file : files) selection += Entry("02", file);
     s.Stage(files);
-    s.staging.Write("starbox", "decoy");
-    s.staging.Write("Tfoo", "decoy");
-    s.MakeArchive(compressed ? "02tar.z" : "02.tar",
-                  {"pkg", "-x", "--", "-Tfoo", "back\\slash", "tab\\tname", "star*", "q'uote",
-                   "new\\nline", "starbox", "Tfoo"},
-                  compressed);
+    s.MakeArchive(compressed ? "02tar.z" : "02.tar", {"pkg"}, compressed);
     s.WriteSelection(selection);
-
-    RecordingRunner recorder;
-    ASSERT_EQ(s.Load(0, false, &recorder), -1);
-    ASSERT_EQ(recorder.shell_commands.size(), 1u);
-    EXPECT_NE(recorder.shell_commands[0].find("--null --verbatim-files-from --no-unquote -T " +
-                                              ShellQuote(s.work / "names")),
-              std::string::npos);
-
     EXPECT_EQ(s.Load(), -1) << compressed;
-    EXPECT_EQ(s.t.out.str(), kFinished + kFinished);
-    EXPECT_EQ(s.install.List("pkg").size(), 1200u);
-    for (const std::string& file : files) EXPECT_EQ(s.install.Read(file), file) << file;
-    EXPECT_FALSE(s.install.Exists("starbox"));
-    EXPECT_FALSE(s.install.Exists("Tfoo"));
-    EXPECT_EQ(s.work.List(), std::vector<std::string>{}) << "the name list is gone";
+    EXPECT_EQ(s.t.out.str(), kFinished);
+    EXPECT_EQ(s.install.List("pkg").size(), 1500u);
+    EXPECT_EQ(TarRuns(s.runner), 1);
   }
 }
 
-// The name list carries any byte but NUL, a newline included.
-TEST(LoadingTest, NameListTakesEveryNameVerbatim) {
-  Scene s;
-  const std::vector<std::string> names{"new\nline", "-x", "a\\b", "*"};
-  s.Stage(names);
-  s.Stage({"decoy"});
-  s.MakeArchive("02.tar", {"new\nline", "-x", "a\\b", "*", "decoy"});
-  const std::string list = s.work / "names";
-  std::string error;
-  ASSERT_TRUE(WriteNameList(list, names, error)) << error;
-  EXPECT_EQ(ReadFile(list), std::string("new\nline\0-x\0a\\b\0*\0", 18));
-  {
-    InDirectory in(s.install.path());
-    EXPECT_EQ(s.runner.RunShell(NameListCommand({-1, 0}, s.distribution, "02", list, false)), 0);
-  }
-  EXPECT_EQ(s.install.List(), (std::vector<std::string>{"*", "-x", "a\\b", "new\nline"}));
-}
-
-// A link in the install directory, made by an earlier volume run or there
-// before, is never written through: the load fails before the command
-// that would, naming the path.
+// A link in the install directory, made by an earlier volume run, by an
+// earlier member of the same run, or there before, is never written
+// through: the load fails before the extraction that would, naming the
+// member and the link; members that no entry names included.
 TEST(LoadingTest, NeverWritesThroughALinkInTheInstallDirectory) {
   struct Case {
     std::string what;
     std::string selection;  // volume 01 brings "link", 02 the rest
-    bool link_there_before;
+    bool links_there_before;
     std::string reported;
   };
   const Case cases[] = {
@@ -328,8 +379,14 @@ TEST(LoadingTest, NeverWritesThroughALinkInTheInstallDirectory) {
        "link/evil.txt: not extracted: link is a symbolic link\n"},
       {"link there before", Entry("02", "ok") + Entry("02", "link/evil.txt"), true,
        "link/evil.txt: not extracted: link is a symbolic link\n"},
-      {"deeper, below a covered name", Entry("02", "dir") + Entry("02", "dir/deep/link/x"), true,
-       "dir/deep/link/x: not extracted: dir/deep/link is a symbolic link\n"},
+      {"a directory member where a link stands", Entry("02", "dir", 'D'), true,
+       "dir/deep/link: not extracted: dir/deep/link is a symbolic link\n"},
+      {"a directory entry that is a link, its member below it", Entry("02", "d", 'D'), true,
+       "d/target: not extracted: d is a symbolic link\n"},
+      {"a link below a directory entry", Entry("02", "e", 'D'), true,
+       "e/sub/target: not extracted: e/sub is a symbolic link\n"},
+      {"a link made by the same run", Entry("03", "m", 'D'), false,
+       "m/l/target: not extracted: m/l is a symbolic link\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -337,17 +394,29 @@ TEST(LoadingTest, NeverWritesThroughALinkInTheInstallDirectory) {
     s.staging.Write("ok", "ok");
     s.staging.Write("link/evil.txt", "evil");
     s.staging.Write("dir/deep/link/x", "evil");
-    s.MakeArchive("02.tar", {"ok", "link/evil.txt", "dir"});
-    // The archive of volume 01 holds "link" as a symbolic link.
+    s.staging.Write("d/target", "evil");
+    s.staging.Write("e/sub/target", "evil");
+    // No member for "d" or "e/sub" themselves.
+    s.MakeArchive("02.tar", {"ok", "link/evil.txt", "dir", "d/target", "e/sub/target"});
+    // The archive of volume 01 holds "link" as a symbolic link; that of 03
+    // "m/l", a link, then "m/l/target".
     ScratchDir outside, link_staging;
     ASSERT_EQ(symlink(outside.path().c_str(), (link_staging / "link").c_str()), 0);
     ASSERT_EQ(s.runner.RunShell("cd " + ShellQuote(link_staging.path()) + " && /bin/tar cf " +
                                 ShellQuote(s.medium / "01.tar") + " link"),
               0);
-    if (c.link_there_before) {
+    link_staging.MakeDir("m");
+    ASSERT_EQ(symlink("inside", (link_staging / "m/l").c_str()), 0);
+    link_staging.Write("n/l/target", "evil");
+    ASSERT_EQ(s.runner.RunShell("cd " + ShellQuote(link_staging.path()) + " && /bin/tar cf " +
+                                ShellQuote(s.medium / "03.tar") +
+                                " m/l --transform='s,^n,m,' n/l/target"),
+              0);
+    if (c.links_there_before) {
       s.install.MakeDir("dir/deep");
-      ASSERT_EQ(symlink(outside.path().c_str(), (s.install / "link").c_str()), 0);
-      ASSERT_EQ(symlink(outside.path().c_str(), (s.install / "dir/deep/link").c_str()), 0);
+      s.install.MakeDir("e");
+      for (const char* link : {"link", "dir/deep/link", "d", "e/sub"})
+        ASSERT_EQ(symlink(outside.path().c_str(), (s.install / link).c_str()), 0);
     }
     s.WriteSelection(c.selection);
     EXPECT_EQ(s.Load(), 1);
@@ -357,12 +426,97 @@ TEST(LoadingTest, NeverWritesThroughALinkInTheInstallDirectory) {
   }
 }
 
+// An archive is read only from a regular file: a device, a FIFO or a
+// directory under its name fails the load at once, without blocking.
+TEST(LoadingTest, ArchiveThatIsNoRegularFileIsNeverRead) {
+  const struct {
+    std::string what;
+    std::function<void(const std::string&)> make;
+    std::string reported;
+  } cases[] = {
+      {"a link to a device",
+       [](const std::string& path) { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); },
+       "not a regular file: an archive is never read from it"},
+      {"a FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+       "not a regular file: an archive is never read from it"},
+      {"a directory", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); },
+       "is a directory, not an archive"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene s;
+    c.make(s.medium / "02.tar");
+    s.WriteSelection(Entry("02", "tools/edit"));
+    EXPECT_EQ(s.Load(), 1);
+    EXPECT_EQ(s.t.out.str(), kFailed);
+    EXPECT_EQ(s.t.err.str(), s.distribution + "/02.tar: " + c.reported + "\n");
+  }
+}
+
+// What is extracted is what was read and checked: an archive renamed over
+// the one read, after its check and before its extraction, or between two
+// runs of the same volume, is not what the extractor gets; one changed in
+// place is noticed and not extracted further.
+TEST(LoadingTest, TheBytesExtractedAreTheBytesChecked) {
+  enum class When { kBeforeFirstExtraction, kWhileVolume03IsExtracted, kInPlace };
+  for (const When when :
+       {When::kBeforeFirstExtraction, When::kWhileVolume03IsExtracted, When::kInPlace}) {
+    for (const bool compressed : {false, true}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(when)) + (compressed ? " compressed" : ""));
+      Scene s;
+      const std::string ending = compressed ? "tar.z" : ".tar";
+      s.Stage({"a/one", "a/two", "b/three"});
+      s.MakeArchive("02" + ending, {"a"}, compressed);
+      s.MakeArchive("03" + ending, {"b"}, compressed);
+      s.WriteChecksumList(s.ChecksumOf("02" + ending) + "  02" + ending + "\n" +
+                          s.ChecksumOf("03" + ending) + "  03" + ending + "\n");
+      // The forgery: the same names, other bytes.
+      s.staging.Write("a/one", "forged");
+      s.staging.Write("a/two", "forged");
+      s.MakeArchive("forged", {"a"}, compressed);
+      const std::string forged = s.medium / "forged";
+      const std::string archive = s.medium / ("02" + ending);
+      int tar_starts = 0;
+      s.runner.before = [&](const std::vector<std::string>& argv) {
+        if (argv[0] != "/bin/tar") return;
+        ++tar_starts;
+        if ((when == When::kBeforeFirstExtraction && tar_starts == 1) ||
+            (when == When::kWhileVolume03IsExtracted && tar_starts == 2)) {
+          ASSERT_EQ(rename(forged.c_str(), archive.c_str()), 0);
+        }
+        if (when == When::kInPlace && tar_starts == 1) {
+          // Other headers (another size) where the members' were.
+          const std::string replaced = ReadFile(forged);
+          const int fd = open(archive.c_str(), O_WRONLY);
+          ASSERT_GE(fd, 0);
+          ASSERT_EQ(pwrite(fd, replaced.data(), replaced.size(), 0),
+                    static_cast<ssize_t>(replaced.size()));
+          close(fd);
+        }
+      };
+      s.WriteSelection(Entry("02", "a/one") + Entry("03", "b/three") + Entry("02", "a/two"));
+      const int status = s.Load();
+      if (when == When::kInPlace) {
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(s.t.err.str().find(archive + ": changed since it was read"), std::string::npos)
+            << s.t.err.str();
+        EXPECT_NE(s.install.Read("a/one"), "forged");
+        continue;
+      }
+      EXPECT_EQ(status, -1) << s.t.err.str();
+      EXPECT_EQ(s.install.Read("a/one"), "a/one");
+      EXPECT_EQ(s.install.Read("a/two"), "a/two");
+      EXPECT_EQ(s.install.Read("b/three"), "b/three");
+      EXPECT_EQ(TarRuns(s.runner), 3);
+    }
+  }
+}
+
 TEST(LoadingTest, EmptySelectionRunsNothing) {
   Scene s;
   s.WriteSelection("");
-  RecordingRunner recorder;
-  EXPECT_EQ(s.Load(0, false, &recorder), -1);
-  EXPECT_TRUE(recorder.shell_commands.empty());
+  EXPECT_EQ(s.Load(), -1);
+  EXPECT_TRUE(s.runner.started.empty());
   EXPECT_EQ(s.t.out.str(), "\n");
 }
 

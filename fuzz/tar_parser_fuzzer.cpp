@@ -1,0 +1,63 @@
+// The tar reader on any bytes: it never reads outside what it is given, and
+// what it makes of a stream does not depend on how the stream is cut into
+// pieces. Passing on every member it announces, whole, gives a stream that
+// reads as the same members: what the extractor is handed is what was
+// decided on.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "medium/tar_parser.h"
+
+namespace {
+
+struct Recorder : installer::TarListener {
+  void OnMember(const installer::TarMember& member, std::string_view headers) override {
+    members.push_back(member);
+    stream.append(headers);
+  }
+  void OnData(std::string_view data) override { stream.append(data); }
+  void OnGlobal(std::string_view headers) override { stream.append(headers); }
+  std::vector<installer::TarMember> members;
+  std::string stream;
+};
+
+// Reads `bytes` in pieces of `piece` bytes.
+Recorder Read(std::string_view bytes, std::size_t piece, bool& whole, std::string& error) {
+  Recorder recorder;
+  installer::TarParser parser(recorder);
+  for (std::size_t at = 0; at < bytes.size(); at += piece)
+    if (!parser.Feed(bytes.substr(at, piece))) break;
+  whole = parser.Finish();
+  error = parser.error();
+  return recorder;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  // The first byte chooses how the rest is cut.
+  const std::size_t piece = 1 + data[0] * 7u;
+  const std::string_view bytes = fuzzing::AsText(data + 1, size - 1);
+
+  bool whole_at_once = false, whole_in_pieces = false;
+  std::string error_at_once, error_in_pieces;
+  const Recorder at_once = Read(bytes, bytes.size() + 1, whole_at_once, error_at_once);
+  const Recorder in_pieces = Read(bytes, piece, whole_in_pieces, error_in_pieces);
+  fuzzing::Require(at_once.members == in_pieces.members, "the same members, however cut");
+  fuzzing::Require(at_once.stream == in_pieces.stream, "the same bytes passed on, however cut");
+  fuzzing::Require(whole_at_once == whole_in_pieces && error_at_once == error_in_pieces,
+                   "the same outcome, however cut");
+
+  if (whole_at_once) {
+    bool whole_again = false;
+    std::string error_again;
+    const Recorder again = Read(at_once.stream, 512, whole_again, error_again);
+    fuzzing::Require(whole_again && again.members == at_once.members,
+                     "the members passed on read as the same members");
+  }
+  return 0;
+}

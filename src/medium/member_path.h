@@ -1,0 +1,18 @@
+#pragma once
+// Where a name of an archive member, or of an entry of the table of
+// contents, lands below the install directory.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace installer {
+
+// The path below the install directory that /bin/tar writes for the member
+// `name`: "." components and repeated or trailing slashes left out
+// ("./tools//edit/" gives "tools/edit"; "./" gives ""). nullopt for a name
+// that /bin/tar would not write where it says: an absolute name, or one
+// with a ".." component.
+std::optional<std::string> InstallPath(std::string_view name);
+
+}  // namespace installer

@@ -1,0 +1,283 @@
+#include "medium/tar_parser.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace installer {
+
+namespace {
+
+constexpr std::size_t kBlock = 512;
+// Extended headers longer than this are no archive a medium carries: they
+// are refused rather than held in memory.
+constexpr std::size_t kExtendedLimit = 1 << 20;
+
+std::uint64_t Padded(std::uint64_t size) { return (size + kBlock - 1) / kBlock * kBlock; }
+
+// A text field: up to its first NUL, or the whole field.
+std::string Text(std::string_view block, std::size_t offset, std::size_t width) {
+  const std::string_view field = block.substr(offset, width);
+  return std::string(field.substr(0, field.find('\0')));
+}
+
+// A numeric field: octal digits after optional blanks, ended by a blank or
+// NUL; or base-256 (the first byte 0x80) for large values. False when it is
+// neither, negative or too large.
+bool Number(std::string_view field, std::uint64_t& value) {
+  value = 0;
+  const auto first = static_cast<unsigned char>(field[0]);
+  if (first == 0x80) {
+    for (std::size_t i = 1; i < field.size(); ++i) {
+      if (value >> 55 != 0) return false;
+      value = value << 8 | static_cast<unsigned char>(field[i]);
+    }
+    return true;
+  }
+  if (first & 0x80) return false;
+  std::size_t i = 0;
+  while (i < field.size() && field[i] == ' ') ++i;
+  for (; i < field.size() && field[i] >= '0' && field[i] <= '7'; ++i) {
+    if (value >> 60 != 0) return false;
+    value = value * 8 + static_cast<std::uint64_t>(field[i] - '0');
+  }
+  return i == field.size() || field[i] == ' ' || field[i] == '\0';
+}
+
+bool ZeroBlock(std::string_view block) {
+  return std::all_of(block.begin(), block.end(), [](char c) { return c == '\0'; });
+}
+
+// The header checksum as /bin/tar accepts it: the sum of the block's bytes,
+// unsigned or signed, with the checksum field counted as blanks.
+bool ChecksumMatches(std::string_view block) {
+  std::uint64_t stored = 0;
+  if (!Number(block.substr(148, 8), stored)) return false;
+  std::int64_t unsigned_sum = 0, signed_sum = 0;
+  for (std::size_t i = 0; i < kBlock; ++i) {
+    const char c = (i >= 148 && i < 156) ? ' ' : block[i];
+    unsigned_sum += static_cast<unsigned char>(c);
+    signed_sum += static_cast<signed char>(c);
+  }
+  return static_cast<std::int64_t>(stored) == unsigned_sum ||
+         static_cast<std::int64_t>(stored) == signed_sum;
+}
+
+// The records of a pax extended header, "LENGTH KEY=VALUE\n" each, handed
+// to `take`; false when they are malformed.
+template <typename Take>
+bool PaxRecords(std::string_view data, Take take) {
+  while (!data.empty()) {
+    const std::size_t blank = data.find(' ');
+    if (blank == 0 || blank == std::string_view::npos || blank > 20) {
+      // Padding after the last record.
+      return std::all_of(data.begin(), data.end(), [](char c) { return c == '\0'; });
+    }
+    std::uint64_t length = 0;
+    for (char c : data.substr(0, blank)) {
+      if (c < '0' || c > '9') return false;
+      length = length * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (length <= blank + 1 || length > data.size() || data[length - 1] != '\n') return false;
+    const std::string_view record = data.substr(blank + 1, length - blank - 2);
+    const std::size_t equals = record.find('=');
+    if (equals == std::string_view::npos) return false;
+    take(record.substr(0, equals), record.substr(equals + 1));
+    data.remove_prefix(length);
+  }
+  return true;
+}
+
+bool Decimal(std::string_view text, std::uint64_t& value) {
+  value = 0;
+  if (text.empty() || text.size() > 19) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return true;
+}
+
+}  // namespace
+
+void TarParser::Fail(std::string why) {
+  if (error_.empty()) error_ = std::move(why);
+  state_ = State::kDone;
+}
+
+bool TarParser::Feed(std::string_view bytes) {
+  while (!bytes.empty() && state_ != State::kDone) {
+    if (state_ == State::kData) {
+      const std::size_t n =
+          static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, bytes.size()));
+      listener_.OnData(bytes.substr(0, n));
+      bytes.remove_prefix(n);
+      remaining_ -= n;
+      if (remaining_ == 0) state_ = State::kHeader;
+      continue;
+    }
+    if (state_ == State::kExtended) {
+      const std::size_t n =
+          static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, bytes.size()));
+      headers_.append(bytes.substr(0, n));
+      bytes.remove_prefix(n);
+      remaining_ -= n;
+      if (remaining_ == 0) Header();
+      continue;
+    }
+    const std::size_t n = std::min(kBlock - block_.size(), bytes.size());
+    block_.append(bytes.substr(0, n));
+    bytes.remove_prefix(n);
+    if (block_.size() == kBlock) {
+      Header();
+      block_.clear();
+    }
+  }
+  return state_ != State::kDone;
+}
+
+std::uint64_t TarParser::SkipData() {
+  if (state_ != State::kData) return 0;
+  const std::uint64_t skipped = remaining_;
+  remaining_ = 0;
+  state_ = State::kHeader;
+  return skipped;
+}
+
+bool TarParser::Finish() {
+  if (ended_) return true;
+  if (state_ == State::kHeader && block_.empty() && headers_.empty()) return error_.empty();
+  Fail("unexpected end of archive");
+  return false;
+}
+
+void TarParser::Header() {
+  if (state_ == State::kExtended) {
+    // The extended header's data is complete: the part before its padding.
+    const std::string_view data =
+        std::string_view(headers_).substr(headers_.size() - Padded(extended_size_));
+    const std::string_view text = data.substr(0, extended_size_);
+    state_ = State::kHeader;
+    switch (extended_type_) {
+      case 'L':
+        long_name_ = std::string(text.substr(0, text.find('\0')));
+        return;
+      case 'K':
+        long_link_ = std::string(text.substr(0, text.find('\0')));
+        return;
+      case 'g': {
+        bool names = false;
+        if (!PaxRecords(text, [&](std::string_view key, std::string_view) {
+              names = names || key == "path" || key == "linkpath" || key == "size" ||
+                      key.substr(0, 11) == "GNU.sparse.";
+            }))
+          return Fail("malformed pax global header");
+        if (names) return Fail("a pax global header renames or resizes every member");
+        listener_.OnGlobal(headers_);
+        headers_.clear();
+        return;
+      }
+      default: {
+        bool good = true;
+        const bool parsed = PaxRecords(text, [&](std::string_view key, std::string_view value) {
+          if (key == "path" || key == "GNU.sparse.name") {
+            pax_path_ = std::string(value);
+            has_pax_path_ = true;
+          } else if (key == "linkpath") {
+            pax_link_ = std::string(value);
+            has_pax_link_ = true;
+          } else if (key == "size") {
+            good = good && Decimal(value, pax_size_);
+            has_pax_size_ = true;
+          }
+        });
+        if (!parsed || !good) return Fail("malformed pax extended header");
+        return;
+      }
+    }
+  }
+
+  const std::string_view block = block_;
+  if (state_ == State::kSparseExtension) {
+    headers_.append(block);
+    if (block[504] == '\0') {
+      state_ = State::kHeader;
+      const TarMember member = pending_;
+      listener_.OnMember(member, headers_);
+      headers_.clear();
+      remaining_ = Padded(member.size);
+      if (remaining_ != 0) state_ = State::kData;
+    }
+    return;
+  }
+
+  if (ZeroBlock(block)) {
+    if (!headers_.empty()) return Fail("extended header without a member");
+    ended_ = true;
+    state_ = State::kDone;
+    return;
+  }
+  if (!ChecksumMatches(block)) return Fail("damaged header (checksum)");
+  std::uint64_t size = 0;
+  if (!Number(block.substr(124, 12), size)) return Fail("damaged header (size)");
+  const char type = block[156];
+  headers_.append(block);
+  if (headers_.size() > kExtendedLimit) return Fail("extended headers too long");
+
+  switch (type) {
+    case 'L':
+    case 'K':
+    case 'x':
+    case 'X':
+    case 'g':
+      if (type == 'g' && headers_.size() != kBlock)
+        return Fail("pax global header inside a member's headers");
+      if (size > kExtendedLimit) return Fail("extended header too long");
+      extended_type_ = type == 'X' ? 'x' : type;
+      extended_size_ = static_cast<std::size_t>(size);
+      remaining_ = Padded(size);
+      state_ = State::kExtended;
+      if (remaining_ == 0) Header();
+      return;
+    case 'M':
+    case 'N':
+      return Fail(std::string("unsupported member type '") + type + "'");
+    default:
+      break;
+  }
+
+  TarMember member;
+  const std::string_view magic = block.substr(257, 6);
+  std::string name = Text(block, 0, 100);
+  if (magic == std::string_view("ustar\0", 6) && block[345] != '\0')
+    name = Text(block, 345, 155) + "/" + name;
+  member.name = has_pax_path_ ? pax_path_ : !long_name_.empty() ? long_name_ : name;
+  member.link = has_pax_link_         ? pax_link_
+                : !long_link_.empty() ? long_link_
+                                      : Text(block, 157, 100);
+  member.type = type;
+  member.size = has_pax_size_ ? pax_size_ : size;
+  if (type == '1') {
+    // A hard link has no data in the archive, whatever its size field says.
+    if (has_pax_size_ && pax_size_ != 0) return Fail("hard link with data");
+    member.size = 0;
+  }
+  if (type == '5' && member.size != 0) return Fail("directory with data");
+  long_name_.clear();
+  long_link_.clear();
+  pax_path_.clear();
+  pax_link_.clear();
+  has_pax_path_ = has_pax_link_ = has_pax_size_ = false;
+  ++members_;
+
+  if (type == 'S' && block[482] != '\0') {
+    pending_ = member;
+    state_ = State::kSparseExtension;
+    return;
+  }
+  listener_.OnMember(member, headers_);
+  headers_.clear();
+  remaining_ = Padded(member.size);
+  if (remaining_ != 0) state_ = State::kData;
+}
+
+}  // namespace installer

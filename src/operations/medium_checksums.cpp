@@ -1,0 +1,64 @@
+#include "operations/medium_checksums.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+namespace installer {
+
+MediumChecksums::MediumChecksums(const std::string& directory, int name_variant_index)
+    : directory_(directory),
+      path_(directory + "/" + std::string(kChecksumListNames.at(name_variant_index))),
+      loaded_(LoadChecksumList(path_)) {}
+
+std::string MediumChecksums::Problem() const {
+  switch (loaded_.status) {
+    case LoadedChecksumList::Status::kAbsent:
+      return {};
+    case LoadedChecksumList::Status::kUnreadable:
+      return path_ + ": cannot read the medium's checksum list: " +
+             (loaded_.error == EFBIG ? std::string("longer than any medium's list")
+                                     : std::string(std::strerror(loaded_.error)));
+    case LoadedChecksumList::Status::kRead:
+      break;
+  }
+  if (!loaded_.malformed_lines.empty())
+    return path_ + ":" + std::to_string(loaded_.malformed_lines.front()) +
+           ": not a checksum line in the format of sha256sum";
+  if (loaded_.list.empty()) return path_ + ": the medium's checksum list names no file";
+  return {};
+}
+
+MediumChecksums::Expected MediumChecksums::For(const std::string& file_name, bool required) const {
+  Expected expected;
+  if (!present()) return expected;
+  const std::string file = directory_ + "/" + file_name;
+  struct stat identity {};
+  const bool known = ::stat(file.c_str(), &identity) == 0;
+  // A name with a directory part reaches the file when it leads, from the
+  // directory, to the same file.
+  const auto same_file = [&](const std::string& name) {
+    if (!known) return false;
+    const std::string path = name.front() == '/' ? name : directory_ + "/" + name;
+    struct stat other {};
+    return ::stat(path.c_str(), &other) == 0 && other.st_dev == identity.st_dev &&
+           other.st_ino == identity.st_ino;
+  };
+  const ChecksumList::Lookup lookup = loaded_.list.FindFile(file_name, same_file);
+  switch (lookup.result) {
+    case ChecksumList::Lookup::Result::kNotNamed:
+      if (required) expected.error = file + ": not named in the medium's checksum list " + path_;
+      break;
+    case ChecksumList::Lookup::Result::kConflicting:
+      expected.error = path_ + ":" + std::to_string(lookup.line) + ": the list gives " + file +
+                       " more than one checksum";
+      break;
+    case ChecksumList::Lookup::Result::kNamed:
+      expected.checksum = lookup.checksum;
+      expected.line = lookup.line;
+      break;
+  }
+  return expected;
+}
+
+}  // namespace installer

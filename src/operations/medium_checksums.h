@@ -1,0 +1,49 @@
+#pragma once
+// The medium's checksum list, where the medium carries one: it binds the
+// medium. Every archive a load reads must be named in it, and is checked
+// against it before anything is extracted; the table of contents is checked
+// against it when it is named there. A medium without the list is read as
+// it is.
+
+#include <string>
+
+#include "medium/checksum_list.h"
+
+namespace installer {
+
+class MediumChecksums {
+ public:
+  // Reads the list in `directory` under the name of the table of contents'
+  // convention (`name_variant_index`).
+  MediumChecksums(const std::string& directory, int name_variant_index);
+
+  // Whether the medium carries a list (one that cannot be read included).
+  bool present() const { return loaded_.status != LoadedChecksumList::Status::kAbsent; }
+  // Why a list that is there cannot be used: unreadable (a link that leads
+  // nowhere, not a regular file, too long), a line that is not a checksum
+  // line, or no checksum line at all. Empty when it can be used, or when
+  // there is none.
+  std::string Problem() const;
+
+  struct Expected {
+    // The checksum the list gives; empty when the medium has no list (or,
+    // with `required` false, when the list does not name the file).
+    std::string checksum;
+    std::size_t line = 0;
+    // Why the file cannot be checked: the list does not name it (when
+    // `required`), or names it with two checksums. Empty when it can.
+    std::string error;
+  };
+  // What the list says of the file `file_name` of the directory, named by
+  // any name that sha256sum -c, run there, takes for it.
+  Expected For(const std::string& file_name, bool required) const;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string directory_;
+  std::string path_;
+  LoadedChecksumList loaded_;
+};
+
+}  // namespace installer

@@ -1,0 +1,155 @@
+#include "operations/member_extraction.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "system/command_runner.h"
+#include "system/pipe_write.h"
+
+namespace installer {
+
+namespace {
+
+constexpr std::size_t kChunk = 1 << 20;
+
+bool Succeeded(int status) { return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+// Passes the chosen members on to the extractor, each whole.
+class Filter : public TarListener {
+ public:
+  Filter(const std::vector<TarMember>& members, const std::vector<bool>& extract)
+      : members_(members), extract_(extract) {}
+
+  void OnMember(const TarMember& member, std::string_view headers) override {
+    if (index_ >= members_.size() || !(members_[index_] == member)) {
+      changed_ = true;
+      keep_ = false;
+      return;
+    }
+    keep_ = extract_[index_++];
+    if (keep_) out_.append(headers);
+  }
+  void OnData(std::string_view data) override {
+    if (keep_) out_.append(data);
+  }
+  void OnGlobal(std::string_view headers) override { out_.append(headers); }
+
+  bool keep() const { return keep_; }
+  // Every member read before was met again.
+  bool complete() const { return index_ == members_.size(); }
+  bool changed() const { return changed_; }
+  std::string& out() { return out_; }
+
+ private:
+  const std::vector<TarMember>& members_;
+  const std::vector<bool>& extract_;
+  std::size_t index_ = 0;
+  bool keep_ = false;
+  bool changed_ = false;
+  std::string out_;
+};
+
+ssize_t ReadSome(int fd, char* buffer, std::size_t size, std::uint64_t* offset) {
+  ssize_t got;
+  do {
+    got =
+        offset ? ::pread(fd, buffer, size, static_cast<off_t>(*offset)) : ::read(fd, buffer, size);
+  } while (got < 0 && errno == EINTR);
+  if (got > 0 && offset) *offset += static_cast<std::uint64_t>(got);
+  return got;
+}
+
+}  // namespace
+
+ExtractionOutcome ExtractMembers(CommandRunner& runner, int fd, bool compressed, bool list,
+                                 const std::vector<TarMember>& members,
+                                 const std::vector<bool>& extract,
+                                 const std::function<void(std::uint64_t)>& progress) {
+  ExtractionOutcome outcome;
+  int to_tar[2];
+  if (::pipe2(to_tar, O_CLOEXEC) != 0) {
+    outcome.error = std::strerror(errno);
+    return outcome;
+  }
+  // The decompressor reads the open file itself, from its start.
+  int from_gunzip[2] = {-1, -1};
+  int gunzip = -1;
+  if (compressed) {
+    if (::lseek(fd, 0, SEEK_SET) != 0 || ::pipe2(from_gunzip, O_CLOEXEC) != 0) {
+      outcome.error = std::strerror(errno);
+      ::close(to_tar[0]);
+      ::close(to_tar[1]);
+      return outcome;
+    }
+    gunzip = runner.StartProgram({"gunzip", "-c"}, fd, from_gunzip[1]);
+    ::close(from_gunzip[1]);
+  }
+  const int tar = runner.StartProgram({"/bin/tar", list ? "xvf" : "xf", "-"}, to_tar[0], -1);
+  ::close(to_tar[0]);
+
+  Filter filter(members, extract);
+  TarParser parser(filter);
+  std::vector<char> buffer(kChunk);
+  std::uint64_t offset = 0, reported = 0;
+  const int source = compressed ? from_gunzip[0] : fd;
+  bool tar_gone = tar < 0 || (compressed && gunzip < 0);
+  while (!tar_gone && !filter.changed()) {
+    // The data of a member left out of a plain archive is not read at all.
+    if (!compressed && !filter.keep()) offset += parser.SkipData();
+    const ssize_t got =
+        ReadSome(source, buffer.data(), buffer.size(), compressed ? nullptr : &offset);
+    if (got < 0) {
+      outcome.error = std::string("cannot be read: ") + std::strerror(errno);
+      break;
+    }
+    if (got == 0) break;
+    if (progress) {
+      // gunzip reads the same open file: its offset is how far it got.
+      const std::uint64_t now =
+          compressed ? static_cast<std::uint64_t>(std::max<off_t>(::lseek(fd, 0, SEEK_CUR), 0))
+                     : offset;
+      if (now > reported) progress(now - reported);
+      reported = std::max(reported, now);
+    }
+    const bool more = parser.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    if (!filter.out().empty() && !filter.changed()) {
+      tar_gone = !WriteAllToPipe(to_tar[1], filter.out());
+      filter.out().clear();
+    }
+    if (!more) break;
+  }
+  if (filter.changed() || !parser.error().empty() || (parser.ended() && !filter.complete()))
+    outcome.error = "changed since it was read: the archive is not extracted further";
+  const bool whole = outcome.error.empty() && !tar_gone && parser.Finish() && filter.complete();
+  if (outcome.error.empty() && !tar_gone && !whole)
+    outcome.error = "changed since it was read: the archive is not extracted further";
+  // The end of the archive: two zero blocks.
+  if (whole) tar_gone = !WriteAllToPipe(to_tar[1], std::string(1024, '\0'));
+  ::close(to_tar[1]);
+  if (!whole && tar > 0) ::kill(tar, SIGKILL);
+  int gunzip_status = 0;
+  if (compressed) {
+    // The rest of the stream is read, so that gunzip checks the whole file.
+    if (outcome.error.empty())
+      while (ReadSome(from_gunzip[0], buffer.data(), buffer.size(), nullptr) > 0) {
+      }
+    ::close(from_gunzip[0]);
+    if (!outcome.error.empty() && gunzip > 0) ::kill(gunzip, SIGKILL);
+    gunzip_status = gunzip > 0 ? runner.WaitProgram(gunzip) : -1;
+  }
+  const int tar_status = tar > 0 ? runner.WaitProgram(tar) : -1;
+  outcome.succeeded = outcome.error.empty() && whole && Succeeded(tar_status) &&
+                      (!compressed || Succeeded(gunzip_status));
+  if (!outcome.succeeded && outcome.error.empty() && compressed && !Succeeded(gunzip_status) &&
+      Succeeded(tar_status))
+    outcome.error = "gunzip failed to decompress it";
+  return outcome;
+}
+
+}  // namespace installer
