@@ -6,9 +6,10 @@
 //      reads the table of contents once and calls stat on every path;
 //   3. the whole verify dialogue with default answers over that table of
 //      contents against one pass that copies every line;
-//   4. one volume run of 30,000 real members against one tar command
-//      naming them all; 200,000 members recorded through a stand-in for the
-//      extractor: one command, every member once, in order;
+//   4. a package of 30,000 members taken whole, half the packages of that
+//      medium, the same whole package gzip-compressed, and a package of
+//      200,000 members, each against /bin/tar extracting the whole archive
+//      (through gunzip for the compressed one);
 //   5. peak memory of the installer at 100,000 entries;
 //   6. loading with the medium's checksum list against without it, and
 //      checkmedium --installed against reading archives and files once.
@@ -30,11 +31,11 @@
 
 #include "console/console.h"
 #include "doubles/child_process.h"
+#include "archive_bench.h"
 #include "integrity_bench.h"
 #include "measuring.h"
 #include "medium_generator.h"
 #include "messages/catalogue.h"
-#include "operations/loading.h"
 #include "system/command_runner.h"
 #include "system/shell_quote.h"
 
@@ -89,7 +90,7 @@ void Loading(const fs::path& root, int files, bool gzip) {
   }
   Report("load " + std::to_string(files) + " files, 5 volumes, " + (gzip ? "gzip" : "plain") +
              " vs direct tar",
-         Median(installer), Median(direct), 1.05);
+         Median(installer), Median(direct), 1.00);
 }
 
 void Verification(const fs::path& root, int entries, long* peak_kib) {
@@ -139,88 +140,6 @@ void Dialogue(const fs::path& root, int entries) {
          Median(installer), Median(baseline), 2.0);
 }
 
-// One volume run of real members, loaded by the whole installer, against
-// one tar command that names them all on its command line.
-void LongVolumeRun(const fs::path& root, int members) {
-  const fs::path base = root / "long-run";
-  const bench::LoadMedium medium = bench::MakeLoadMedium(base.string(), members, 1, false);
-  std::vector<double> installer, direct;
-  for (int r = 0; r < kRepeats; ++r) {
-    const fs::path target = base / ("inst" + std::to_string(r));
-    const Measured m = Run({INSTALL_BINARY, "-load"}, base.string(),
-                           medium.medium + "\n" + target.string() + "\n\n\n\n\n");
-    if (m.status != 0 || CountFiles(target) != members) {
-      std::fprintf(stderr, "long volume run failed (status %d)\n", m.status);
-      std::exit(1);
-    }
-    installer.push_back(m.seconds);
-    const fs::path baseline = base / ("direct" + std::to_string(r));
-    fs::create_directories(baseline);
-    std::vector<std::string> argv{"/bin/tar", "xf", medium.archives[0], "--"};
-    argv.insert(argv.end(), medium.members[0].begin(), medium.members[0].end());
-    direct.push_back(Run(argv, baseline.string(), "").seconds);
-    fs::remove_all(target);
-    fs::remove_all(baseline);
-  }
-  Report("one volume run of " + std::to_string(members) + " members vs one tar command",
-         Median(installer), Median(direct), 1.05);
-}
-
-// Stands in for the extractor: records each command and the names it
-// reads from the name list file, which exists only while the command runs.
-class RecordingExtractor : public installer::PosixCommandRunner {
- public:
-  int RunShell(const std::string& command) override {
-    ++commands;
-    const std::size_t at = command.find(" -T '");
-    if (at == std::string::npos) return 0;
-    const std::size_t start = at + 5;
-    std::ifstream list(command.substr(start, command.find('\'', start) - start), std::ios::binary);
-    std::string name;
-    while (std::getline(list, name, '\0')) names.push_back(name);
-    return 0;
-  }
-  int commands = 0;
-  std::vector<std::string> names;
-};
-
-// A volume run far too long to extract for real (the extractor compares
-// every member with every name): what reaches the extractor.
-void RecordedVolumeRun(const fs::path& root, int members) {
-  const fs::path base = root / "recorded-run";
-  fs::create_directories(base / "work");
-  std::vector<std::string> expected;
-  {
-    std::ofstream out(base / "selection");
-    for (int i = 0; i < members; ++i) {
-      char path[64];
-      std::snprintf(path, sizeof path, "pkg/d%03d/file%06d", i % 500, i);
-      expected.push_back(path);
-      out << bench::EntryLine(1, 'F', i == 0 ? 'O' : '*', "Package", "02", 1, path);
-    }
-  }
-  const fs::path here = fs::current_path();
-  fs::create_directories(base / "inst");
-  fs::current_path(base / "inst");
-  installer::Catalogue catalogue;
-  catalogue.UseEnglish();
-  std::istringstream in;
-  std::ostringstream out, err;
-  installer::Console console(in, out, err, catalogue);
-  RecordingExtractor extractor;
-  const auto start = std::chrono::steady_clock::now();
-  installer::RunTAR(console, extractor, base.string(), (base / "selection").string(),
-                    (base / "work").string(), 0, false);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  fs::current_path(here);
-  std::printf("%-58s %8d command(s), %s, list left: %s, %.3f s\n",
-              ("one volume run of " + std::to_string(members) + " members, recorded").c_str(),
-              extractor.commands,
-              extractor.names == expected ? "every member once, in order" : "MEMBERS DIFFER",
-              fs::exists(base / "work" / "names") ? "yes" : "no", seconds);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -235,8 +154,8 @@ int main(int argc, char** argv) {
   const fs::path root = mkdtemp(pattern);
   std::printf("%-58s %10s %10s %6s\n", "benchmark", "installer", "baseline", "ratio");
   if (long_runs_only) {
-    LongVolumeRun(root, 30000 / scale);
-    RecordedVolumeRun(root, 200000 / scale);
+    bench::LoadingAgainstWholeArchive(root, 30000 / scale);
+    bench::LongVolumeRun(root, 200000 / scale);
     fs::remove_all(root);
     return 0;
   }
@@ -254,8 +173,8 @@ int main(int argc, char** argv) {
   Verification(root, 100000 / scale, &peak_kib);
   Dialogue(root, 25000 / scale);
   Dialogue(root, 100000 / scale);
-  LongVolumeRun(root, 30000 / scale);
-  RecordedVolumeRun(root, 200000 / scale);
+  bench::LoadingAgainstWholeArchive(root, 30000 / scale);
+  bench::LongVolumeRun(root, 200000 / scale);
   std::printf("%-58s %8.1f MiB (target <= 16)\n",
               ("peak memory, verify of " + std::to_string(100000 / scale) + " entries").c_str(),
               peak_kib / 1024.0);

@@ -59,7 +59,7 @@ void LoadingWithChecksumList(const fs::path& root, int files) {
     }
   }
   Report("load " + std::to_string(files) + " files, 5 volumes, with the checksum list vs without",
-         Median(with), Median(without), 1.15);
+         Median(with), Median(without), 1.05);
 }
 
 void CheckInstalledTree(const fs::path& root, int files) {

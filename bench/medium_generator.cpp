@@ -41,7 +41,8 @@ void Check(const std::vector<std::string>& argv, const std::string& directory,
 }
 }  // namespace
 
-LoadMedium MakeLoadMedium(const std::string& root, int files, int volumes, bool gzip) {
+LoadMedium MakeLoadMedium(const std::string& root, int files, int volumes, bool gzip,
+                          int packages) {
   LoadMedium result;
   const fs::path staging = fs::path(root) / "staging";
   result.medium = (fs::path(root) / "medium").string();
@@ -59,7 +60,10 @@ LoadMedium MakeLoadMedium(const std::string& root, int files, int volumes, bool 
       const std::string path = directory + "/file" + std::to_string(i) + ".dat";
       const std::string content = "file " + std::to_string(i) + " of volume " + volume + "\n";
       Touch(staging / path, content);
-      toc << EntryLine(1, 'F', i == 0 ? 'O' : '*', "Volume " + std::string(volume), volume,
+      const int package = i * packages / count;
+      const bool first = i == 0 || (i - 1) * packages / count != package;
+      toc << EntryLine(1, 'F', first ? 'O' : '*',
+                       "Volume " + std::string(volume) + " part " + std::to_string(package), volume,
                        static_cast<long>(content.size()), path);
       result.members[v].push_back(path);
     }

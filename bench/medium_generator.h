@@ -17,10 +17,12 @@ struct LoadMedium {
   std::vector<std::string> archives;              // per volume, the plain archive path
 };
 
-// `files` small files in `volumes` volumes (one module, one optional
-// package per volume), written below `root`: staging tree, table of
-// contents and tar archives (gzip-compressed as VVtar.z when `gzip`).
-LoadMedium MakeLoadMedium(const std::string& root, int files, int volumes, bool gzip);
+// `files` small files in `volumes` volumes (one module, `packages`
+// optional packages of equal size per volume), written below `root`:
+// staging tree, table of contents and tar archives (gzip-compressed as
+// VVtar.z when `gzip`).
+LoadMedium MakeLoadMedium(const std::string& root, int files, int volumes, bool gzip,
+                          int packages = 1);
 
 // A table of contents of `entries` file entries spread over `modules`
 // modules (every module's header flagged 'A', ten entries per optional

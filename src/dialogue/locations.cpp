@@ -12,6 +12,7 @@
 #include "console/translation.h"
 #include "dialogue/dialogue.h"
 #include "medium/medium_names.h"
+#include "operations/medium_checksums.h"
 #include "selection/discovery.h"
 #include "system/system_query.h"
 
@@ -104,6 +105,17 @@ State Dialogue::MountPoint() {
 
 void Dialogue::SettleDistribution() {
   distribution_ = s_.system.CurrentDirectory().value_or(distribution_);
+  // A table of contents that the medium's checksum list names must be the
+  // one listed, whatever the mode.
+  if (!s_.toc_argument) {
+    if (const std::string problem =
+            CheckTableOfContents(distribution_, toc_path_, name_variant_index_);
+        !problem.empty()) {
+      s_.console.Flush();
+      s_.console.err() << problem << '\n';
+      exite(1);
+    }
+  }
   if (s_.console.catalogue().MessagesLoaded() != 0 || strcmpe(s_.language_code, "en") == 0) return;
   LoadMessages(s_.console, s_.language_code, distribution_, s_.locale_name);
   if (s_.console.catalogue().MessagesLoaded() == 0) s_.locale_name = "C";

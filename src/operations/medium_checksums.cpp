@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
+
+#include "checksums/sha256.h"
 
 namespace installer {
 
@@ -59,6 +62,22 @@ MediumChecksums::Expected MediumChecksums::For(const std::string& file_name, boo
       break;
   }
   return expected;
+}
+
+std::string CheckTableOfContents(const std::string& directory, const std::string& toc_name,
+                                 int name_variant_index) {
+  const MediumChecksums checksums(directory, name_variant_index);
+  if (!checksums.present() || !checksums.Problem().empty()) return {};
+  const MediumChecksums::Expected expected = checksums.For(toc_name, false);
+  if (!expected.error.empty()) return expected.error;
+  if (expected.checksum.empty()) return {};
+  const std::string path = directory + "/" + toc_name;
+  const std::string checksum = checking::FileChecksum(path);
+  if (checksum.empty()) return path + ": " + std::strerror(errno);
+  if (checksum != expected.checksum)
+    return path + ": checksum does not match the medium's list " + checksums.path() + ":" +
+           std::to_string(expected.line);
+  return {};
 }
 
 }  // namespace installer

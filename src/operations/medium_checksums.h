@@ -46,4 +46,11 @@ class MediumChecksums {
   LoadedChecksumList loaded_;
 };
 
+// Checks the table of contents `toc_name` (a file of `directory`) against
+// the medium's checksum list there, when the list can be used and names it.
+// Returns why it fails (its checksum differs, the list gives it two, it
+// cannot be read); empty when it passes or the list does not speak of it.
+std::string CheckTableOfContents(const std::string& directory, const std::string& toc_name,
+                                 int name_variant_index);
+
 }  // namespace installer
