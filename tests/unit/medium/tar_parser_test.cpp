@@ -1,0 +1,230 @@
+#include "medium/tar_parser.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/scratch.h"
+#include "system/command_runner.h"
+#include "system/shell_quote.h"
+
+namespace installer {
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::ScratchDir;
+
+struct Recorder : TarListener {
+  void OnMember(const TarMember& member, std::string_view headers) override {
+    members.push_back(member);
+    stream.append(headers);
+  }
+  void OnData(std::string_view data) override { stream.append(data); }
+  void OnGlobal(std::string_view headers) override { stream.append(headers); }
+  std::vector<TarMember> members;
+  std::string stream;  // everything passed on
+};
+
+struct Parsed {
+  Recorder recorder;
+  bool whole = false;
+  std::string error;
+};
+
+// Parses `bytes` fed in pieces of `piece` bytes.
+Parsed Parse(std::string_view bytes, std::size_t piece) {
+  Parsed parsed;
+  TarParser parser(parsed.recorder);
+  for (std::size_t at = 0; at < bytes.size(); at += piece)
+    if (!parser.Feed(bytes.substr(at, piece))) break;
+  parsed.whole = parser.Finish();
+  parsed.error = parser.error();
+  return parsed;
+}
+
+std::string Shell(const std::string& command) {
+  PosixCommandRunner runner;
+  EXPECT_EQ(runner.RunShell(command), 0) << command;
+  return command;
+}
+
+// What /bin/tar lists of the archive at `path`: one name per line.
+std::vector<std::string> TarListing(const std::string& path, const ScratchDir& scratch) {
+  Shell("/bin/tar tf " + ShellQuote(path) + " --quoting-style=literal > " +
+        ShellQuote(scratch / "listing"));
+  std::vector<std::string> names;
+  const std::string text = ReadFile(scratch / "listing");
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    names.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return names;
+}
+
+// A tree with what the formats store differently: a name too long for the
+// ustar name field, a longer one, a link target over 100 characters, a hard
+// link, a sparse file, odd characters.
+void MakeTree(const ScratchDir& scratch) {
+  const std::string deep = "tree/" + std::string(60, 'd') + "/" + std::string(60, 'e');
+  scratch.Write(deep + "/file-with-a-long-name.txt", "long");
+  scratch.Write("tree/" + std::string(180, 'n'), "longer");
+  scratch.Write("tree/odd -*?[]\\'\"$name", "odd");
+  scratch.Write("tree/plain", std::string(3000, 'p'));
+  ASSERT_EQ(symlink(std::string(150, 't').c_str(), (scratch / "tree/long-link").c_str()), 0);
+  ASSERT_EQ(link((scratch / "tree/plain").c_str(), (scratch / "tree/hard").c_str()), 0);
+  Shell("truncate -s 5M " + ShellQuote(scratch / "tree/sparse") + " && printf x | dd of=" +
+        ShellQuote(scratch / "tree/sparse") + " bs=1 seek=3000000 conv=notrunc 2>/dev/null");
+}
+
+// Every format /bin/tar writes reads as /bin/tar reads it, in pieces of any
+// size; passing on every member gives an archive /bin/tar reads alike.
+TEST(TarParserTest, ReadsEveryFormatAsTarDoes) {
+  ScratchDir scratch;
+  MakeTree(scratch);
+  for (const std::string format : {"gnu", "oldgnu", "pax", "posix"}) {
+    for (const std::string sparse : {"", "--sparse"}) {
+      SCOPED_TRACE(format + " " + sparse);
+      const std::string archive = scratch / ("a-" + format + sparse + ".tar");
+      Shell("cd " + ShellQuote(scratch.path()) + " && /bin/tar cf " + ShellQuote(archive) +
+            " --format=" + format + " " + sparse + " tree");
+      const std::string bytes = ReadFile(archive);
+      const std::vector<std::string> listed = TarListing(archive, scratch);
+      for (const std::size_t piece : {std::size_t{1} << 20, std::size_t{512}, std::size_t{77}}) {
+        const Parsed parsed = Parse(bytes, piece);
+        EXPECT_TRUE(parsed.whole) << parsed.error;
+        std::vector<std::string> names;
+        for (const TarMember& member : parsed.recorder.members) names.push_back(member.name);
+        EXPECT_EQ(names, listed);
+        const Parsed again = Parse(parsed.recorder.stream, 512);
+        EXPECT_EQ(again.recorder.members, parsed.recorder.members);
+        // The stream passed on, with an end, reads under /bin/tar alike.
+        scratch.Write("forwarded.tar", parsed.recorder.stream + std::string(1024, '\0'));
+        EXPECT_EQ(TarListing(scratch / "forwarded.tar", scratch), listed);
+      }
+      const Parsed parsed = Parse(bytes, 4096);
+      int hard_links = 0;
+      for (const TarMember& member : parsed.recorder.members) {
+        if (member.name == "tree/long-link") {
+          EXPECT_EQ(member.link, std::string(150, 't'));
+        }
+        // Whichever of the two names comes second is the hard link: no data.
+        if (member.type == '1') {
+          ++hard_links;
+          EXPECT_EQ(member.size, 0u);
+          EXPECT_TRUE(member.link == "tree/plain" || member.link == "tree/hard") << member.link;
+        }
+      }
+      EXPECT_EQ(hard_links, 1);
+    }
+  }
+}
+
+// A block of a ustar header with the given fields and a right checksum.
+std::string Header(const std::string& name, char type, const std::string& size_field,
+                   const std::string& magic = std::string("ustar\0"
+                                                          "00",
+                                                          8)) {
+  std::string block(512, '\0');
+  block.replace(0, name.size(), name);
+  block.replace(100, 7, "0000644");
+  block.replace(124, size_field.size(), size_field);
+  block[156] = type;
+  block.replace(257, magic.size(), magic);
+  block.replace(148, 8, "        ");
+  unsigned sum = 0;
+  for (unsigned char c : block) sum += c;
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%06o", sum);
+  block.replace(148, 7, std::string(digits, 6) + '\0');
+  return block;
+}
+
+std::string Pax(const std::string& records, char type = 'x') {
+  std::string size(11, '0');
+  const std::string octal = [&] {
+    char text[16];
+    std::snprintf(text, sizeof text, "%011zo", records.size());
+    return std::string(text);
+  }();
+  std::string data = records;
+  data.resize((records.size() + 511) / 512 * 512, '\0');
+  return Header("PaxHeader", type, octal) + data;
+}
+
+std::string Record(const std::string& key, const std::string& value) {
+  std::string body = " " + key + "=" + value + "\n";
+  std::size_t length = body.size() + 1;
+  while (std::to_string(length).size() + body.size() != length) ++length;
+  return std::to_string(length) + body;
+}
+
+// Archives that /bin/tar would read otherwise, or not at all, are refused;
+// base-256 sizes and pax records are read.
+TEST(TarParserTest, RefusesWhatTarWouldReadOtherwise) {
+  const std::string end(1024, '\0');
+  const std::string data(512, 'x');
+  struct Case {
+    std::string what;
+    std::string archive;
+    std::string error;  // empty: read whole
+    std::vector<std::string> names;
+  };
+  const std::string base256 = std::string("\x80\0\0\0\0\0\0\0\0\0\x02\x00", 12);
+  const std::vector<Case> cases = {
+      {"a damaged header",
+       [&] {
+         std::string h = Header("a", '0', "00000000000");
+         h[0] = 'b';
+         return h + end;
+       }(),
+       "damaged header (checksum)",
+       {}},
+      {"a directory with data",
+       Header("d/", '5', "00000001000") + data + end,
+       "directory with data",
+       {}},
+      {"a size in base 256", Header("big", '0', base256) + data + end, "", {"big"}},
+      {"a pax path, link and size",
+       Pax(Record("path", "new\nname") + Record("linkpath", "target") + Record("size", "512")) +
+           Header("short", '2', "00000000000") + data + end,
+       "",
+       {"new\nname"}},
+      {"a global header that renames every member",
+       Pax(Record("path", "everything"), 'g') + Header("a", '0', "00000000000") + end,
+       "a pax global header renames or resizes every member",
+       {}},
+      {"a harmless global header",
+       Pax(Record("comment", "hello"), 'g') + Header("a", '0', "00000000000") + end,
+       "",
+       {"a"}},
+      {"a multi-volume continuation",
+       Header("m", 'M', "00000000000") + end,
+       "unsupported member type 'M'",
+       {}},
+      {"truncated data",
+       Header("a", '0', "00000001000") + "abc",
+       "unexpected end of archive",
+       {"a"}},
+      {"an end without zero blocks", Header("a", '0', "00000000000"), "", {"a"}},
+      {"an extended header and then the end",
+       Pax(Record("path", "x")) + end,
+       "extended header without a member",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::size_t piece : {std::size_t{100000}, std::size_t{1}}) {
+      const Parsed parsed = Parse(c.archive, piece);
+      EXPECT_EQ(parsed.error, c.error);
+      EXPECT_EQ(parsed.whole, c.error.empty());
+      std::vector<std::string> names;
+      for (const TarMember& member : parsed.recorder.members) names.push_back(member.name);
+      EXPECT_EQ(names, c.names);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace installer
