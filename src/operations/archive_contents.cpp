@@ -112,7 +112,10 @@ void ReadCompressed(CommandRunner& runner, int fd, const std::atomic<bool>& canc
       break;
     }
     pollfd fds[2] = {{out, POLLIN, 0}, {in, POLLOUT, 0}};
-    if (::poll(fds, in >= 0 ? 2 : 1, -1) < 0) {
+    // Woken now and then to see whether the read is still wanted.
+    const int ready = ::poll(fds, in >= 0 ? 2 : 1, 100);
+    if (ready == 0) continue;
+    if (ready < 0) {
       if (errno == EINTR) continue;
       error = ReadError(errno);
       break;

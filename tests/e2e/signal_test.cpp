@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -170,11 +171,18 @@ INSTANTIATE_TEST_SUITE_P(Each, Signals,
                          });
 
 // A medium whose decompressor takes `seconds` before it works, so that a
-// signal can arrive while an extraction command runs.
+// signal can arrive while an extraction command runs. Each decompressor
+// notes its process id in "gunzips"; the second that reads a pipe (the
+// read of the next archive, beside the first extraction) never ends by
+// itself.
 void SlowMedium(const ScratchDir& scratch, int seconds) {
   scratch.MakeDir("bin");
-  scratch.Write("bin/gunzip",
-                "#!/bin/sh\nsleep " + std::to_string(seconds) + "\nexec gzip -d \"$@\"\n");
+  const std::string gunzips = scratch / "gunzips", reads = scratch / "reads";
+  scratch.Write("bin/gunzip", "#!/bin/sh\necho $$ >> '" + gunzips +
+                                  "'\nif [ -p /dev/stdin ]; then\n  echo >> '" + reads +
+                                  "'\n  [ \"$(wc -l < '" + reads +
+                                  "')\" -eq 2 ] && exec sleep 60\nfi\nsleep " +
+                                  std::to_string(seconds) + "\nexec gzip -d \"$@\"\n");
   chmod((scratch / "bin/gunzip").c_str(), 0755);
   scratch.MakeDir("cdrom");
   for (const char* name : {"01.toc", "02tar.z", "03tar.z"})
@@ -228,6 +236,15 @@ TEST_F(SignalsWhileLoading, ATerminationOfTheInstallerEndsTheRunAfterTheCommand)
   EXPECT_TRUE(scratch_.Exists("inst/tools/edit")) << "the first command was not let finish";
   EXPECT_FALSE(scratch_.Exists("inst/tools/view")) << "a later command ran";
   EXPECT_TRUE(WorkingEntries(scratch_).empty()) << "working files left behind";
+  // The decompressor that read the next archive ended with the run.
+  const std::string pids = ReadFile(scratch_ / "gunzips");
+  EXPECT_GE(std::count(pids.begin(), pids.end(), '\n'), 2) << pids;
+  for (std::size_t at = 0; at < pids.size();) {
+    const std::size_t end = pids.find('\n', at);
+    const pid_t pid = std::stoi(pids.substr(at, end - at));
+    EXPECT_NE(kill(pid, 0), 0) << "decompressor " << pid << " outlived the installer";
+    at = end + 1;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -52,9 +53,12 @@ class InterferingRunner : public PosixCommandRunner {
       started.push_back(argv);
     }
     if (before) before(argv);
-    return PosixCommandRunner::StartProgram(argv, input, output, error_output);
+    return PosixCommandRunner::StartProgram(instead ? instead(argv, input) : argv, input, output,
+                                            error_output);
   }
   std::function<void(const std::vector<std::string>&)> before;
+  // The program started in place of argv (reading `input`), if set.
+  std::function<std::vector<std::string>(const std::vector<std::string>&, int input)> instead;
   std::vector<std::vector<std::string>> started;
 
  private:
@@ -510,6 +514,33 @@ TEST(LoadingTest, TheBytesExtractedAreTheBytesChecked) {
       EXPECT_EQ(TarRuns(s.runner), 3);
     }
   }
+}
+
+// A load that fails while the next archive is read beside it ends that
+// read too: its decompressor is stopped, nothing waits for it.
+TEST(LoadingTest, AFailedExtractionStopsTheReadOfTheNextArchive) {
+  Scene s;
+  s.Stage({"a/one", "b/two"});
+  s.MakeArchive("02tar.z", {"a"}, true);
+  s.MakeArchive("03tar.z", {"b"}, true);
+  s.WriteSelection(Entry("02", "a/one") + Entry("03", "b/two"));
+  std::atomic<int> reads{0};
+  s.runner.instead = [&](const std::vector<std::string>& argv, int input) {
+    // A read feeds gunzip through a pipe; the second, of the next archive,
+    // never ends.
+    struct stat status {};
+    if (argv[0] == "gunzip" && fstat(input, &status) == 0 && S_ISFIFO(status.st_mode) &&
+        ++reads == 2)
+      return std::vector<std::string>{"/bin/sleep", "600"};
+    if (argv[0] == "/bin/tar") return std::vector<std::string>{"/bin/false"};
+    return argv;
+  };
+  s.runner.before = [&](const std::vector<std::string>& argv) {
+    // The extraction starts once the next archive's read has begun.
+    for (int i = 0; argv[0] == "/bin/tar" && reads < 2 && i < 5000; ++i) usleep(1000);
+  };
+  EXPECT_EQ(s.Load(), 1);
+  EXPECT_EQ(s.t.out.str(), kFailed);
 }
 
 TEST(LoadingTest, EmptySelectionRunsNothing) {
