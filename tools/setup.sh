@@ -93,11 +93,17 @@ case "$use" in
   ci) packages=("${demo_packages[@]}" "${test_packages[@]}" "${ci_packages[@]}") ;;
 esac
 
-missing=()
-for line in "${packages[@]}"; do
-  read -r -a words <<<"$line"
-  present "${words[@]:1}" || missing+=("${words[0]}")
-done
+# The packages of the table whose files are not all there.
+find_missing() {
+  local line words
+  missing=()
+  for line in "${packages[@]}"; do
+    read -r -a words <<<"$line"
+    present "${words[@]:1}" || missing+=("${words[0]}")
+  done
+}
+
+find_missing
 
 if [ ${#missing[@]} -eq 0 ]; then
   echo "$program: nothing missing for $use"
@@ -125,6 +131,11 @@ else
   if [ $status -ne 0 ]; then
     echo "$program: apt-get failed (status $status); ${missing[*]} still missing" >&2
     exit $status
+  fi
+  find_missing
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "$program: still missing after apt-get: ${missing[*]}" >&2
+    exit 3
   fi
 fi
 if $dry_run; then exit 0; fi

@@ -21,6 +21,8 @@ namespace installer {
 
 namespace {
 
+constexpr const char* kVersionLine = "install " INSTALLER_VERSION;
+
 // The catalogue and the locale, before any option is looked at.
 void SettleLanguage(Session& session) {
   const std::optional<std::string>& lang = session.environment.LANG;
@@ -40,6 +42,15 @@ void SettleLanguage(Session& session) {
     std::setlocale(LC_ALL, "C");
   }
   std::setlocale(LC_NUMERIC, "C");
+}
+
+// The help page of "-help", every line at once: "--help" is read by
+// programs and pagers as often as by people, so it asks nothing.
+void PrintWholeHelpPage(Console& console) {
+  console.catalogue().ForEachLine(MessageId::kHelpPage, [&](std::string_view line) {
+    console << line << '\n';
+    return true;
+  });
 }
 
 int ModeOf(const std::string& option) {
@@ -119,6 +130,11 @@ int RunChecked(const std::vector<std::string>& arguments, Session& session) {
   const Environment& environment = session.environment;
   SystemQuery& system = session.system;
   session.program_directory = ProgramDirectory(arguments.empty() ? std::string() : arguments[0]);
+  // Nothing of the version is translated: no translation is looked for.
+  if (arguments.size() >= 2 && arguments[1] == "--version") {
+    console << kVersionLine << '\n';
+    return 0;
+  }
   SettleLanguage(session);
 
   if (arguments.size() < 2) {
@@ -134,6 +150,9 @@ int RunChecked(const std::vector<std::string>& arguments, Session& session) {
     console << '\n';
     console.nprintf(MessageId::kHelpPage);
     console << '\n';
+    return 0;
+  } else if (option == "--help") {
+    PrintWholeHelpPage(console);
     return 0;
   }
   if (session.mode == kNoMode) {
