@@ -44,8 +44,7 @@ void SettleLanguage(Session& session) {
   std::setlocale(LC_NUMERIC, "C");
 }
 
-// The help page of "-help", every line at once: "--help" is read by
-// programs and pagers as often as by people, so it asks nothing.
+// The help page of "-help", every line at once, unpaged.
 void PrintWholeHelpPage(Console& console) {
   console.catalogue().ForEachLine(MessageId::kHelpPage, [&](std::string_view line) {
     console << line << '\n';
@@ -130,9 +129,16 @@ int RunChecked(const std::vector<std::string>& arguments, Session& session) {
   const Environment& environment = session.environment;
   SystemQuery& system = session.system;
   session.program_directory = ProgramDirectory(arguments.empty() ? std::string() : arguments[0]);
-  // Nothing of the version is translated: no translation is looked for.
+  // "--help" and "--version" are read by programs and pagers as often as by
+  // people: they ask nothing, not even whether a translation is legible, so
+  // they come before one is looked for and print the English table.
   if (arguments.size() >= 2 && arguments[1] == "--version") {
     console << kVersionLine << '\n';
+    return 0;
+  }
+  if (arguments.size() >= 2 && arguments[1] == "--help") {
+    console.catalogue().UseEnglish();
+    PrintWholeHelpPage(console);
     return 0;
   }
   SettleLanguage(session);
@@ -150,9 +156,6 @@ int RunChecked(const std::vector<std::string>& arguments, Session& session) {
     console << '\n';
     console.nprintf(MessageId::kHelpPage);
     console << '\n';
-    return 0;
-  } else if (option == "--help") {
-    PrintWholeHelpPage(console);
     return 0;
   }
   if (session.mode == kNoMode) {

@@ -133,8 +133,8 @@ TEST(Help, IsPagedEvery23LinesAndStopsAtAnyAnswerButYes) {
 }
 
 // "--help" and "--version" as Unix programs have them: everything at once
-// on standard output, no question asked (not even a translation's), no
-// input read, status 0, further words unexamined.
+// on standard output, no question asked (not even whether a translation is
+// legible: they print English), status 0, further words unexamined.
 TEST(UnixOptions, HelpAndVersionAskNothing) {
   const std::string version = "install " INSTALLER_VERSION "\n";
   const std::string whole_help = HelpLines(1, 1000);
@@ -152,6 +152,7 @@ TEST(UnixOptions, HelpAndVersionAskNothing) {
       {"help, every page", {"--help"}, {}, whole_help},
       {"help with further words", {"--help", "-load", "x"}, {}, whole_help},
       {"help, LANG en_US", {"--help"}, {{"LANG", "en_US.UTF-8"}}, whole_help},
+      {"help beside a translation", {"--help"}, {{"LANG", "de_DE.UTF-8"}}, whole_help},
   };
   for (const Case& c : cases) {
     ScratchDir scratch;
