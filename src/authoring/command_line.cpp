@@ -1,6 +1,7 @@
 #include "authoring/command_line.h"
 
 #include <optional>
+#include <string_view>
 
 #include "authoring/authoring_error.h"
 #include "medium/medium_names.h"
@@ -28,9 +29,16 @@ const char kUsage[] =
     "  --help              print this text and exit\n"
     "  --version           print the version and exit\n"
     "Exit status: 0 when the medium is written, 1 when it is refused (nothing is\n"
-    "changed then).\n";
+    "changed then), 2 for a usage error.\n";
 
 const char kVersion[] = "mkmedium " INSTALLER_VERSION "\n";
+
+int ReportUsageError(std::ostream& err, const std::string& reason) {
+  const std::string_view usage(kUsage);
+  err << reason << '\n'
+      << usage.substr(0, usage.find('\n') + 1) << "Try 'mkmedium --help' for more information.\n";
+  return kUsageErrorStatus;
+}
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of mkmedium.
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,13 @@ struct Invocation {
   std::string output_dir;
   MediumOptions options;
 };
+
+// The exit status of a usage error: apart from 1, a refused medium.
+inline constexpr int kUsageErrorStatus = 2;
+
+// Prints `reason`, the usage line and a pointer to --help on `err`;
+// returns kUsageErrorStatus.
+int ReportUsageError(std::ostream& err, const std::string& reason);
 
 // Reads `arguments` (the program name first). Throws AuthoringError with
 // the reason for an unknown option, a bad option value or a wrong number

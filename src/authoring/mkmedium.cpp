@@ -20,8 +20,7 @@ int RunMkmedium(const std::vector<std::string>& arguments, const std::string& ow
   try {
     invocation = ParseCommandLine(arguments);
   } catch (const AuthoringError& fault) {
-    err << fault.what() << '\n' << kUsage;
-    return 1;
+    return ReportUsageError(err, fault.what());
   }
   try {
     if (invocation.help || invocation.version) {

@@ -250,7 +250,7 @@ int RunCheckmedium(const std::vector<std::string>& arguments, std::ostream& out,
   try {
     options = ParseCheckCommandLine(arguments);
   } catch (const UsageError& fault) {
-    err << "checkmedium: " << fault.what() << '\n' << kCheckUsage;
+    ReportUsageError(err, fault.what());
     return kCannotCheck;
   }
   if (options.help) {

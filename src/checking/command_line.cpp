@@ -1,8 +1,17 @@
 #include "checking/command_line.h"
 
+#include <string_view>
+
 #include "system/option_words.h"
 
 namespace installer::checking {
+
+void ReportUsageError(std::ostream& err, const std::string& reason) {
+  const std::string_view usage(kCheckUsage);
+  err << "checkmedium: " << reason << '\n'
+      << usage.substr(0, usage.find('\n') + 1)
+      << "Try 'checkmedium --help' for more information.\n";
+}
 
 CheckOptions ParseCheckCommandLine(const std::vector<std::string>& arguments) {
   CheckOptions options;

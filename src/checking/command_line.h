@@ -1,6 +1,7 @@
 #pragma once
 // checkmedium's command line.
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ class UsageError : public std::runtime_error {
 inline constexpr char kCheckUsage[] =
     "Usage: checkmedium [--strict] MEDIUM_DIR [--installed INSTALL_DIR [--absent-is-problem]]\n"
     "       checkmedium --help | --version\n";
+
+// Prints "checkmedium: " and `reason`, the usage line and a pointer to
+// --help on `err`.
+void ReportUsageError(std::ostream& err, const std::string& reason);
 
 // Options may stand before or after MEDIUM_DIR; "--" ends them. Throws
 // UsageError naming what is wrong.

@@ -20,6 +20,8 @@ namespace installer {
 
 namespace {
 
+constexpr const char* kVersionLine = "install " INSTALLER_VERSION;
+
 // The catalogue and the locale, before any option is looked at.
 void SettleLanguage(Session& session) {
   const std::optional<std::string>& lang = session.environment.LANG;
@@ -39,6 +41,14 @@ void SettleLanguage(Session& session) {
     std::setlocale(LC_ALL, "C");
   }
   std::setlocale(LC_NUMERIC, "C");
+}
+
+// The help page of "-help", every line at once, unpaged.
+void PrintWholeHelpPage(Console& console) {
+  console.catalogue().ForEachLine(MessageId::kHelpPage, [&](std::string_view line) {
+    console << line << '\n';
+    return true;
+  });
 }
 
 int ModeOf(const std::string& option) {
@@ -118,6 +128,18 @@ int RunChecked(const std::vector<std::string>& arguments, Session& session) {
   const Environment& environment = session.environment;
   SystemQuery& system = session.system;
   session.program_directory = ProgramDirectory(arguments.empty() ? std::string() : arguments[0]);
+  // "--help" and "--version" are read by programs and pagers as often as by
+  // people: they ask nothing, not even whether a translation is legible, so
+  // they come before one is looked for and print the English table.
+  if (arguments.size() >= 2 && arguments[1] == "--version") {
+    console << kVersionLine << '\n';
+    return 0;
+  }
+  if (arguments.size() >= 2 && arguments[1] == "--help") {
+    console.catalogue().UseEnglish();
+    PrintWholeHelpPage(console);
+    return 0;
+  }
   SettleLanguage(session);
 
   if (arguments.size() < 2) {

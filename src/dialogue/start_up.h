@@ -20,6 +20,10 @@ inline constexpr const char* kUsageLine = "Usage: install <-help | -load | -remo
 // holds no '/'; empty when the only '/' is the first character.
 std::string ProgramDirectory(const std::string& command_path);
 
+// Beside the options of the usage line, "--help" prints the help page of
+// "-help" whole, without paging, and "--version" the version, both in
+// English and before any translation is looked for; both end with status
+// 0, further words unexamined.
 int Run(const std::vector<std::string>& arguments, const Environment& environment, Console& console,
         CommandRunner& runner, SystemQuery& system);
 

@@ -57,7 +57,14 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"CapitalisedOption", {"-LOAD"}, "invalid option: -LOAD\n" + kUsage},
         CommandLineCase{"InvalidWithMore", {"-x", "a"}, "invalid option: -x\n" + kTooMany + kUsage},
         CommandLineCase{"VerifyWithMore", {"-verify", "a"}, kTooMany + kUsage},
-        CommandLineCase{"RemoveWithMore", {"-remove", "a"}, kRemovalWarning + kTooMany + kUsage}),
+        CommandLineCase{"RemoveWithMore", {"-remove", "a"}, kRemovalWarning + kTooMany + kUsage},
+        // Only "--help" and "--version" are added: every other word keeps
+        // the invalid option's road.
+        CommandLineCase{"DoubleDashLoad", {"--load"}, "invalid option: --load\n" + kUsage},
+        CommandLineCase{"HelpInCapitals", {"--HELP"}, "invalid option: --HELP\n" + kUsage},
+        CommandLineCase{"HelpWithValue", {"--help=x"}, "invalid option: --help=x\n" + kUsage},
+        CommandLineCase{"SingleDashVersion", {"-version"}, "invalid option: -version\n" + kUsage},
+        CommandLineCase{"VersionSecond", {"-verify", "--version"}, kTooMany + kUsage}),
     [](const ::testing::TestParamInfo<CommandLineCase>& param_info) {
       return std::string(param_info.param.name);
     });
@@ -122,6 +129,49 @@ TEST(Help, IsPagedEvery23LinesAndStopsAtAnyAnswerButYes) {
     EXPECT_EQ(run.err, "") << c.name;
     EXPECT_EQ(run.status, 0) << c.name;
     EXPECT_TRUE(scratch.List().empty()) << c.name << ": files left behind";
+  }
+}
+
+// "--help" and "--version" as Unix programs have them: everything at once
+// on standard output, no question asked (not even whether a translation is
+// legible: they print English), status 0, further words unexamined.
+TEST(UnixOptions, HelpAndVersionAskNothing) {
+  const std::string version = "install " INSTALLER_VERSION "\n";
+  const std::string whole_help = HelpLines(1, 1000);
+  ASSERT_GT(whole_help.size(), 1000u);
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::map<std::string, std::string> environment;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"version", {"--version"}, {}, version},
+      {"version with further words", {"--version", "-load", "x"}, {}, version},
+      {"version beside a translation", {"--version"}, {{"LANG", "de_DE.UTF-8"}}, version},
+      {"help, every page", {"--help"}, {}, whole_help},
+      {"help with further words", {"--help", "-load", "x"}, {}, whole_help},
+      {"help, LANG en_US", {"--help"}, {{"LANG", "en_US.UTF-8"}}, whole_help},
+      {"help beside a translation", {"--help"}, {{"LANG", "de_DE.UTF-8"}}, whole_help},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    // A translation beside the program: looking for it would ask whether
+    // it is legible.
+    scratch.Write("bin/de.nls", testing_support::ReadFile(SAMPLE_SOURCE_DIR "/de.nls"));
+    scratch.MakeDir("tmp");
+    ProgramCall call;
+    call.arguments = c.arguments;
+    call.argv0 = scratch / "bin/install";
+    call.directory = scratch.path();
+    call.environment = c.environment;
+    call.environment["TMPDIR"] = scratch / "tmp";
+    call.input = "n\nn\n";
+    const ProgramRun run = RunProgram(call);
+    EXPECT_EQ(run.out, c.expected) << c.name << "\n" << Diff(c.expected, run.out);
+    EXPECT_EQ(run.err, "") << c.name;
+    EXPECT_EQ(run.status, 0) << c.name;
+    EXPECT_TRUE(scratch.List("tmp").empty()) << c.name << ": working files left behind";
   }
 }
 

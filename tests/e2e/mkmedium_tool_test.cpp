@@ -35,7 +35,7 @@ TEST(MkmediumToolTest, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "mkmedium " INSTALLER_VERSION "\n");
   const ProgramRun wrong = Mkmedium(dir, {"--verbose"});
-  EXPECT_EQ(wrong.status, 1);
+  EXPECT_EQ(wrong.status, 2);
   EXPECT_TRUE(wrong.err.starts_with("mkmedium: unknown option --verbose\nUsage:")) << wrong.err;
 }
 
