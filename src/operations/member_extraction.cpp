@@ -16,7 +16,7 @@ namespace installer {
 
 namespace {
 
-constexpr std::size_t kChunk = 1 << 20;
+constexpr std::size_t kExtractChunk = 1 << 20;
 
 bool Succeeded(int status) { return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
@@ -55,7 +55,7 @@ class Filter : public TarListener {
   std::string out_;
 };
 
-ssize_t ReadSome(int fd, char* buffer, std::size_t size, std::uint64_t* offset) {
+ssize_t ReadFrom(int fd, char* buffer, std::size_t size, std::uint64_t* offset) {
   ssize_t got;
   do {
     got =
@@ -95,7 +95,7 @@ ExtractionOutcome ExtractMembers(CommandRunner& runner, int fd, bool compressed,
 
   Filter filter(members, extract);
   TarParser parser(filter);
-  std::vector<char> buffer(kChunk);
+  std::vector<char> buffer(kExtractChunk);
   std::uint64_t offset = 0, reported = 0;
   const int source = compressed ? from_gunzip[0] : fd;
   bool tar_gone = tar < 0 || (compressed && gunzip < 0);
@@ -103,7 +103,7 @@ ExtractionOutcome ExtractMembers(CommandRunner& runner, int fd, bool compressed,
     // The data of a member left out of a plain archive is not read at all.
     if (!compressed && !filter.keep()) offset += parser.SkipData();
     const ssize_t got =
-        ReadSome(source, buffer.data(), buffer.size(), compressed ? nullptr : &offset);
+        ReadFrom(source, buffer.data(), buffer.size(), compressed ? nullptr : &offset);
     if (got < 0) {
       outcome.error = std::string("cannot be read: ") + std::strerror(errno);
       break;
@@ -137,7 +137,7 @@ ExtractionOutcome ExtractMembers(CommandRunner& runner, int fd, bool compressed,
   if (compressed) {
     // The rest of the stream is read, so that gunzip checks the whole file.
     if (outcome.error.empty())
-      while (ReadSome(from_gunzip[0], buffer.data(), buffer.size(), nullptr) > 0) {
+      while (ReadFrom(from_gunzip[0], buffer.data(), buffer.size(), nullptr) > 0) {
       }
     ::close(from_gunzip[0]);
     if (!outcome.error.empty() && gunzip > 0) ::kill(gunzip, SIGKILL);

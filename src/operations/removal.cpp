@@ -24,7 +24,7 @@ bool Exists(int directory, const std::string& name) {
   return fstatat(directory, name.c_str(), &info, 0) == 0;
 }
 
-void Report(Console& console, MessageId id, const std::string& path) {
+void ReportPath(Console& console, MessageId id, const std::string& path) {
   console.hprintf(id);
   console << ' ' << path << '\n';
 }
@@ -32,7 +32,7 @@ void Report(Console& console, MessageId id, const std::string& path) {
 void ReportDeleted(Console& console, const std::string& path, bool list) {
   if (!list) return;
   console << "  ";
-  Report(console, MessageId::kDeleted, path);
+  ReportPath(console, MessageId::kDeleted, path);
 }
 
 // Warns about a path that resolving refused (outside the install directory
@@ -44,11 +44,11 @@ bool Refused(Console& console, const ResolvedPath& resolved, MessageId not_delet
     case Resolution::kResolved:
       return false;
     case Resolution::kMissing:
-      Report(console, missing, path);
+      ReportPath(console, missing, path);
       return true;
     case Resolution::kOutside:
     case Resolution::kThroughLink:
-      Report(console, not_deleted, path);
+      ReportPath(console, not_deleted, path);
       return true;
   }
   return true;
@@ -60,10 +60,10 @@ void RemoveFile(Console& console, const std::string& path, bool list) {
     return;
   const int parent = resolved.parent.fd();
   if (!Exists(parent, resolved.name)) {
-    Report(console, MessageId::kFileDoesNotExist, path);
+    ReportPath(console, MessageId::kFileDoesNotExist, path);
   } else if (unlinkat(parent, resolved.name.c_str(), 0) != 0) {
     // A final link is removed itself, never its target.
-    Report(console, MessageId::kFileNotDeleted, path);
+    ReportPath(console, MessageId::kFileNotDeleted, path);
   } else {
     ReportDeleted(console, path, list);
   }
@@ -78,13 +78,13 @@ bool RemoveDirectory(Console& console, CommandRunner& runner, const std::string&
     return true;
   const int parent = resolved.parent.fd();
   if (!Exists(parent, resolved.name)) {
-    Report(console, MessageId::kDirectoryDoesNotExist, path);
+    ReportPath(console, MessageId::kDirectoryDoesNotExist, path);
     return true;
   }
   // The remove command cannot tell a bind mount of a directory of the same
   // file system from an ordinary directory: it would empty it.
   if (HasMountAtOrBelow(parent, resolved.name)) {
-    Report(console, MessageId::kDirectoryNotDeleted, path);
+    ReportPath(console, MessageId::kDirectoryNotDeleted, path);
     return true;
   }
   console.Flush();
@@ -99,7 +99,7 @@ bool RemoveDirectory(Console& console, CommandRunner& runner, const std::string&
   }
   // The status of rm tells nothing reliable; whether the path is gone does.
   if (Exists(parent, resolved.name))
-    Report(console, MessageId::kDirectoryNotDeleted, path);
+    ReportPath(console, MessageId::kDirectoryNotDeleted, path);
   else
     ReportDeleted(console, path, list);
   HonourHeldSignal(console);
@@ -133,9 +133,9 @@ void RunREM(Console& console, CommandRunner& runner, const std::string& selectio
     const std::string path(toc::Path(line));
     const bool file = toc::EntryKind(line) == 'F';
     if (cut) {
-      Report(console, file ? MessageId::kFileNotDeleted : MessageId::kDirectoryNotDeleted, path);
+      ReportPath(console, file ? MessageId::kFileNotDeleted : MessageId::kDirectoryNotDeleted, path);
     } else if (path.empty()) {
-      Report(console, file ? MessageId::kFileDoesNotExist : MessageId::kDirectoryDoesNotExist,
+      ReportPath(console, file ? MessageId::kFileDoesNotExist : MessageId::kDirectoryDoesNotExist,
              path);
     } else if (file) {
       RemoveFile(console, path, list);
