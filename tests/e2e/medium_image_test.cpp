@@ -92,7 +92,8 @@ TEST_F(MediumImageTest, RockRidgeKeepsNamesAndTheExecutableBit) {
 }
 
 // Without Rock Ridge and Joliet the names are the ISO 9660 ones, upper
-// case with a version number; a gzip medium so presented loads too.
+// case with a version number; a gzip medium so presented loads too, and
+// passes checkmedium clean.
 TEST_F(MediumImageTest, PlainIsoNamesOfPlainAndCompressedMediaLoad) {
   const struct {
     std::vector<std::string> options;
@@ -111,6 +112,15 @@ TEST_F(MediumImageTest, PlainIsoNamesOfPlainAndCompressedMediaLoad) {
     ASSERT_EQ(made.status, 0) << made.err;
     Extract("m" + n + ".iso", "plain" + n, {"-read_fs", "ecma119", "-ecma119_map", "unmapped"});
     ASSERT_EQ(dir.List("plain" + n), c.names);
+    // The list names the files as written (install, 02tar.z): each is
+    // found under its plain name.
+    ProgramCall check;
+    check.program = CHECKMEDIUM_BINARY;
+    check.arguments = {"plain" + n};
+    check.directory = dir.path();
+    const ProgramRun checked = RunProgram(check);
+    EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+    EXPECT_EQ(checked.out, "");
     installer_name = "INSTALL.;1";
     LoadFrom("plain" + n, "inst" + n);
   }
