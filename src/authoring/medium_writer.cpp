@@ -11,6 +11,7 @@
 #include "authoring/archive_writer.h"
 #include "authoring/authoring_error.h"
 #include "authoring/checksum_list_writer.h"
+#include "authoring/link_warnings.h"
 #include "authoring/pending_medium.h"
 #include "authoring/staging_tree.h"
 #include "authoring/table_of_contents.h"
@@ -96,7 +97,10 @@ std::vector<std::string> WriteMedium(const Manifest& manifest, const std::string
                     "a compressed medium needs archive volume 02: the installer looks for "
                     "02tar.z, 02tar.Z or 02TAR.Z to tell that the archives are compressed");
   const std::vector<std::string> extra_names = ExtraNames(options);
-  if (options.warnings) WarnOfLargeVolumes(toc, *options.warnings);
+  if (options.warnings) {
+    WarnOfLargeVolumes(toc, *options.warnings);
+    WarnOfLinksOutOfTheProduct(toc, *options.warnings);
+  }
 
   PendingMedium medium(output_dir);
   WriteText(medium.PathOf(std::string(kTocNames[options.name_variant])), toc.text);

@@ -31,8 +31,10 @@ struct MediumOptions {
 
 // Writes the medium of `manifest` (read from `manifest_file`) with the
 // files of `staging_dir` into `output_dir`. Throws AuthoringError, naming
-// the manifest line where the fault lies in one; the output directory is
-// then as it was. Returns the paths of the staging tree that the medium
+// every manifest line where a fault lies (the manifest's own faults
+// included) or the one fault outside the manifest; the output directory is
+// then as it was. Warns of large volumes and of links out of the product.
+// Returns the paths of the staging tree that the medium
 // leaves out (UnnamedPaths), in the order of the tree.
 std::vector<std::string> WriteMedium(const Manifest& manifest, const std::string& manifest_file,
                                      const std::string& staging_dir, const std::string& output_dir,

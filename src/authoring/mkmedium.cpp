@@ -39,7 +39,9 @@ int RunMkmedium(const std::vector<std::string>& arguments, const std::string& ow
     }
     std::ifstream file(invocation.manifest);
     if (!file) throw SystemError(invocation.manifest, errno);
-    const Manifest manifest = ParseManifest(file, invocation.manifest);
+    // Every fault of the manifest is reported at once, with those of the
+    // paths it names.
+    const Manifest manifest = ReadManifest(file, invocation.manifest);
     invocation.options.warnings = &err;
     // The children's own messages must follow ours in order.
     out.flush();
