@@ -12,6 +12,7 @@
 #include "checking/file_type.h"
 #include "medium/checksum_list.h"
 #include "system/beneath.h"
+#include "system/path_components.h"
 
 namespace installer::checking {
 
@@ -72,24 +73,14 @@ MediumFile MediumFiles::OpenAsPresented(const std::string& name) const {
 
 bool LeavesMedium(std::string_view name) {
   if (!name.empty() && name.front() == '/') return true;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t slash = name.find('/', start);
-    if (name.substr(start, slash - start) == "..") return true;
-    if (slash == std::string_view::npos) return false;
-    start = slash + 1;
-  }
+  for (std::string_view component : PathComponents(name))
+    if (component == "..") return true;
+  return false;
 }
 
 std::string MediumName(std::string_view name) {
   std::string kept;
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t slash = name.find('/', start);
-    if (slash == std::string_view::npos) slash = name.size();
-    const std::string_view component = name.substr(start, slash - start);
-    start = slash + 1;
-    if (component.empty() || component == ".") continue;
+  for (std::string_view component : PathComponents(name)) {
     if (!kept.empty()) kept += '/';
     kept += component;
   }

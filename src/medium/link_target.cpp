@@ -2,21 +2,16 @@
 
 #include <vector>
 
+#include "system/path_components.h"
+
 namespace installer {
 
 namespace {
 
-// Walks the components of `text` onto `path`; false when a ".." climbs
-// above its start. With `last_is_name`, the last component is left out.
-bool WalkOnto(std::vector<std::string_view>& path, std::string_view text, bool last_is_name) {
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t slash = text.find('/', start);
-    if (slash == std::string_view::npos) slash = text.size();
-    const std::string_view component = text.substr(start, slash - start);
-    start = slash + 1;
-    if (last_is_name && slash == text.size()) break;
-    if (component.empty() || component == ".") continue;
+// Walks `components` onto `path`; false when a ".." climbs above its start.
+bool WalkOnto(std::vector<std::string_view>& path,
+              const std::vector<std::string_view>& components) {
+  for (std::string_view component : components) {
     if (component != "..") {
       path.push_back(component);
     } else if (path.empty()) {
@@ -32,8 +27,11 @@ bool WalkOnto(std::vector<std::string_view>& path, std::string_view text, bool l
 
 std::optional<std::string> LinkTargetPath(std::string_view name, std::string_view target) {
   if (target.empty() || target.front() == '/') return std::nullopt;
+  // The link's own directory: its name without the last component.
+  std::vector<std::string_view> directory = PathComponents(name);
+  if (!directory.empty() && !name.ends_with('/')) directory.pop_back();
   std::vector<std::string_view> path;
-  if (!WalkOnto(path, name, true) || !WalkOnto(path, target, false)) return std::nullopt;
+  if (!WalkOnto(path, directory) || !WalkOnto(path, PathComponents(target))) return std::nullopt;
   std::string joined;
   for (std::string_view component : path) {
     if (!joined.empty()) joined += '/';

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "system/path_components.h"
+
 namespace installer {
 
 namespace {
@@ -14,18 +16,10 @@ namespace {
 // As many links as the kernel follows in one path.
 constexpr int kLinksMax = 40;
 
-// The components of `text`, last first, so that the next one to walk is at
-// the back; empty and "." components are left out.
+// Puts the components of `text` on `pending`, last first, so that the next
+// one to walk is at the back.
 void PushComponents(std::string_view text, std::vector<std::string>& pending) {
-  std::vector<std::string> components;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t slash = text.find('/', start);
-    if (slash == std::string_view::npos) slash = text.size();
-    const std::string_view component = text.substr(start, slash - start);
-    if (!component.empty() && component != ".") components.emplace_back(component);
-    start = slash + 1;
-  }
+  const std::vector<std::string_view> components = PathComponents(text);
   pending.insert(pending.end(), components.rbegin(), components.rend());
 }
 

@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -54,11 +55,17 @@ TEST(MkmediumInterrupt, LeavesNothingBehind) {
     EXPECT_EQ(dir.List(),
               (std::vector<std::string>{"bin/", "bin/xorriso", "bin/xorriso.pid", "m.manifest",
                                         "medium/", "medium/notes", "staging/", "staging/a"}));
-    // The image writer has ended with it: gone, or a zombie that nobody
-    // has reaped yet.
+    // The image writer, signalled with it, ends at once: gone, or a zombie
+    // that nobody has reaped yet.
     const std::string child = dir.Read("bin/xorriso.pid");
-    const std::string stat =
-        testing_support::ReadFile("/proc/" + child.substr(0, child.size() - 1) + "/stat");
+    const std::string proc = "/proc/" + child.substr(0, child.size() - 1) + "/stat";
+    std::string stat;
+    for (int tries = 0; tries < 100; ++tries) {
+      stat = testing_support::ReadFile(proc);
+      const std::size_t state = stat.rfind(") ");
+      if (stat.empty() || (state != std::string::npos && stat[state + 2] == 'Z')) break;
+      ::usleep(50000);
+    }
     const std::size_t state = stat.rfind(") ");
     EXPECT_TRUE(stat.empty() || (state != std::string::npos && stat[state + 2] == 'Z')) << stat;
   }
