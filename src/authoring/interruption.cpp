@@ -83,7 +83,12 @@ void ArmInterruption() {
   struct sigaction action {};
   action.sa_handler = Handler;
   action.sa_mask = Handled();
-  for (int s : kSignals) ::sigaction(s, &action, nullptr);
+  for (int s : kSignals) {
+    // A signal the caller ignores (nohup's hang-up) stays ignored.
+    struct sigaction before {};
+    if (::sigaction(s, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    ::sigaction(s, &action, nullptr);
+  }
 }
 
 int InterruptingSignal() { return g_signal; }

@@ -24,7 +24,8 @@ class Interrupted : public std::runtime_error {
   int signal_number_;
 };
 
-// Installs the handlers of SIGINT, SIGTERM and SIGHUP.
+// Installs the handlers of SIGINT, SIGTERM and SIGHUP, except for a signal
+// the process was started ignoring.
 void ArmInterruption();
 // The signal that arrived since, or 0.
 int InterruptingSignal();

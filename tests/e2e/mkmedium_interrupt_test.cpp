@@ -31,7 +31,10 @@ TEST(MkmediumInterrupt, LeavesNothingBehind) {
     ProgramCall call;
     call.program = "/bin/sh";
     call.arguments = {"-c",
-                      "\"$0\" --iso=m.iso m.manifest staging medium & pid=$!\n"
+                      // A command started in the background ignores the
+                      // interrupt; env gives it back its default.
+                      "env --default-signal=INT \"$0\" --iso=m.iso m.manifest staging medium "
+                      "& pid=$!\n"
                       "while [ ! -s bin/xorriso.pid ]; do sleep 0.05; done\n"
                       "kill -" +
                           std::string(signal_name) +
