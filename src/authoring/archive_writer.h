@@ -14,7 +14,9 @@ namespace installer::authoring {
 // taken from `staging_dir`; a directory member is stored alone, without
 // what lies below it. Every member is owned by root (0:0, by number), so
 // that extraction as root never hands a file to a user id of the machine
-// the medium was written on. The member list goes through `list_path`, a scratch
+// the medium was written on. Every file's content is stored in its own
+// member, never as a hard link to another (which a package loaded without
+// that other could not make). The member list goes through `list_path`, a scratch
 // file deleted afterwards; names are passed literally (no option, quoting
 // or pattern meaning). All paths are absolute. Throws AuthoringError when
 // /bin/tar cannot run or fails.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "authoring/authoring_error.h"
+#include "authoring/resolved_path.h"
 #include "system/shell_quote.h"
 
 namespace installer::authoring {
@@ -64,7 +65,8 @@ IsoPlan PlanIsoImage(const std::string& image, const std::string& output_dir,
   plan.image = AbsolutePath(image);
   std::string output = AbsolutePath(output_dir);
   if (output.size() > 1 && output.back() == '/') output.pop_back();
-  if (plan.image == output || plan.image.starts_with(output + "/"))
+  // Through every link on the way, the image and the medium.
+  if (LiesIn(plan.image, output))
     throw ToolError("--iso: the image " + plan.image + " would lie inside the medium " + output);
   struct stat info {};
   const std::string directory = fs::path(plan.image).parent_path().string();
@@ -74,40 +76,44 @@ IsoPlan PlanIsoImage(const std::string& image, const std::string& output_dir,
   return plan;
 }
 
-void WriteIsoImage(CommandRunner& runner, const IsoPlan& plan, const std::string& output_dir) {
+PendingImage::PendingImage(const IsoPlan& plan) : plan_(plan) {
   const fs::path image(plan.image);
-  std::string hidden =
-      (image.parent_path() / ("." + image.filename().string() + ".mkmedium-XXXXXX")).string();
-  if (mkdtemp(hidden.data()) == nullptr)
+  hidden_ = (image.parent_path() / ("." + image.filename().string() + ".mkmedium-XXXXXX")).string();
+  if (mkdtemp(hidden_.data()) == nullptr)
     throw SystemError("cannot make a directory beside " + plan.image, errno);
-  const std::string written = hidden + "/" + image.filename().string();
-  const std::string log = hidden + "/xorriso.log";
+  written_ = hidden_ + "/" + image.filename().string();
+}
+
+PendingImage::~PendingImage() {
+  std::error_code ignored;
+  fs::remove_all(hidden_, ignored);
+}
+
+void PendingImage::Write(CommandRunner& runner, const std::string& medium_dir) {
+  const std::string log = hidden_ + "/xorriso.log";
   // xorriso always greets on its error stream; what it says is kept and
   // shown only when it fails. -r: Rock Ridge with every file owned by root
   // and readable by all, the executable bits kept; -J -joliet-long: Joliet
   // names of up to 103 characters.
-  const std::vector<std::string> argv = {plan.xorriso,   "-report_about",
+  const std::vector<std::string> argv = {plan_.xorriso,  "-report_about",
                                          "SORRY",        "-as",
                                          "mkisofs",      "-quiet",
                                          "-r",           "-J",
                                          "-joliet-long", "-o",
-                                         written,        AbsolutePath(output_dir)};
+                                         written_,       AbsolutePath(medium_dir)};
   std::string command;
   for (const std::string& word : argv) command += ShellQuote(word) + " ";
   command += "</dev/null 2>" + ShellQuote(log);
-  std::error_code ignored;
   if (runner.RunShell(command) != 0) {
     const std::string said = ReadLog(log);
-    fs::remove_all(hidden, ignored);
-    throw ToolError(plan.xorriso + " failed writing the image " + plan.image +
+    throw ToolError(plan_.xorriso + " failed writing the image " + plan_.image +
                     (said.empty() ? "" : ":\n" + said));
   }
-  if (rename(written.c_str(), plan.image.c_str()) != 0) {
-    const int error = errno;
-    fs::remove_all(hidden, ignored);
-    throw SystemError("cannot rename " + written + " to " + plan.image, error);
-  }
-  fs::remove_all(hidden, ignored);
+}
+
+void PendingImage::Commit() {
+  if (rename(written_.c_str(), plan_.image.c_str()) != 0)
+    throw SystemError("cannot rename " + written_ + " to " + plan_.image, errno);
 }
 
 }  // namespace installer::authoring

@@ -17,16 +17,34 @@ struct IsoPlan {
 
 // Finds xorriso on `search_path` (the value of PATH) and checks that
 // `image` can be written beside the medium of `output_dir`: its directory
-// exists and it lies outside `output_dir`. Throws AuthoringError saying
+// exists and it lies outside `output_dir`, also when a link on the way of
+// either leads there. Throws AuthoringError saying
 // what is missing.
 IsoPlan PlanIsoImage(const std::string& image, const std::string& output_dir,
                      const std::string& search_path);
 
-// Writes the image of everything in `output_dir` (owned by root, readable
-// by all) under a hidden name beside the image, then moves it into place:
-// a failure leaves no image and whatever was there before. xorriso runs
-// through the command interpreter with its error stream kept aside. Throws
-// AuthoringError, with what xorriso reported, when it fails.
-void WriteIsoImage(CommandRunner& runner, const IsoPlan& plan, const std::string& output_dir);
+// An image being written: under a hidden name in a hidden directory beside
+// the image, which goes with everything in it unless committed.
+class PendingImage {
+ public:
+  // Makes the hidden directory. Throws AuthoringError when it cannot.
+  explicit PendingImage(const IsoPlan& plan);
+  ~PendingImage();
+  PendingImage(const PendingImage&) = delete;
+  PendingImage& operator=(const PendingImage&) = delete;
+
+  // Writes the image of everything in `medium_dir` (owned by root, readable
+  // by all); xorriso runs through the command interpreter with its error
+  // stream kept aside. Throws AuthoringError, with what xorriso reported,
+  // when it fails.
+  void Write(CommandRunner& runner, const std::string& medium_dir);
+  // Moves the image into place. Throws AuthoringError when it cannot.
+  void Commit();
+
+ private:
+  IsoPlan plan_;
+  std::string hidden_;
+  std::string written_;
+};
 
 }  // namespace installer::authoring

@@ -1,5 +1,6 @@
 #include "authoring/manifest.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -26,8 +27,25 @@ class Parser {
  public:
   explicit Parser(const std::string& file_name) : file_(file_name) {}
 
+  // Reads one line; a fault is kept, and the next line is read all the same.
   void Line(std::string_view text) {
     ++number_;
+    try {
+      Directive(text);
+    } catch (const AuthoringError& fault) {
+      manifest_.faults.push_back({number_, fault.what()});
+    }
+  }
+
+  Manifest Finish() {
+    if (!title_line_)
+      manifest_.faults.push_back(
+          {ManifestFault::kWholeFile, FileError(file_, "no title line (title TEXT)").what()});
+    return std::move(manifest_);
+  }
+
+ private:
+  void Directive(std::string_view text) {
     // A NUL would cut the path short on its way to the archive.
     if (text.find('\0') != std::string_view::npos) Fail("a NUL byte; a manifest is text");
     const std::string_view trimmed = Trim(text);
@@ -44,12 +62,6 @@ class Parser {
          "; expected title, module, required or optional");
   }
 
-  Manifest Finish() {
-    if (!title_line_) throw FileError(file_, "no title line (title TEXT)");
-    return std::move(manifest_);
-  }
-
- private:
   [[noreturn]] void Fail(const std::string& message) const {
     throw LineError(file_, number_, message);
   }
@@ -57,16 +69,22 @@ class Parser {
   void Title(std::string_view text) {
     if (title_line_)
       Fail("a second title line (the first is line " + std::to_string(*title_line_) + ")");
+    title_line_ = number_;
     if (text.size() > toc::kMaxDistributionTitle)
       Fail("the distribution title is " + std::to_string(text.size()) +
            " characters long; at most " + std::to_string(toc::kMaxDistributionTitle) +
            " fit on the title line");
-    title_line_ = number_;
     manifest_.title = text;
   }
 
   void ModuleLine(std::string_view text) {
-    Module module;
+    if (manifest_.modules.size() == static_cast<std::size_t>(toc::kMaxModules))
+      Fail("more than " + std::to_string(toc::kMaxModules) +
+           " modules; module numbers have two digits");
+    // A faulty module line still opens a module, so that the package lines
+    // below it are read as its own.
+    manifest_.modules.emplace_back();
+    Module& module = manifest_.modules.back();
     module.line = number_;
     if (text.ends_with("[all]")) {
       module.default_all = true;
@@ -80,10 +98,6 @@ class Parser {
     if (module.title.size() > toc::kMaxModuleTitle)
       Fail("the module title is " + std::to_string(module.title.size()) +
            " characters long; at most " + std::to_string(toc::kMaxModuleTitle) + " fit");
-    if (manifest_.modules.size() == static_cast<std::size_t>(toc::kMaxModules))
-      Fail("more than " + std::to_string(toc::kMaxModules) +
-           " modules; module numbers have two digits");
-    manifest_.modules.push_back(std::move(module));
   }
 
   // The words after the directive: the title, the volume, the paths.
@@ -117,6 +131,10 @@ class Parser {
       line.paths.push_back(words[i].text);
     }
     if (kind == PackageKind::kRequired) CheckRequired(line);
+    const std::vector<PackageLine>& packages = manifest_.modules.back().packages;
+    line.continues = kind == PackageKind::kOptional && !packages.empty() &&
+                     packages.back().kind == PackageKind::kOptional &&
+                     SameColumns(packages.back().title, line.title);
     manifest_.modules.back().packages.push_back(std::move(line));
   }
 
@@ -176,11 +194,25 @@ std::string PathFault(const std::string& path) {
   }
 }
 
-Manifest ParseManifest(std::istream& text, const std::string& file_name) {
+Manifest ReadManifest(std::istream& text, const std::string& file_name) {
   Parser parser(file_name);
   std::string line;
   while (std::getline(text, line)) parser.Line(line);
   return parser.Finish();
+}
+
+Manifest ParseManifest(std::istream& text, const std::string& file_name) {
+  Manifest manifest = ReadManifest(text, file_name);
+  if (!manifest.faults.empty()) throw FaultsError(manifest.faults);
+  return manifest;
+}
+
+AuthoringError FaultsError(std::vector<ManifestFault> faults) {
+  std::stable_sort(faults.begin(), faults.end(),
+                   [](const ManifestFault& a, const ManifestFault& b) { return a.line < b.line; });
+  std::string text;
+  for (const ManifestFault& fault : faults) text += (text.empty() ? "" : "\n") + fault.text;
+  return AuthoringError(text);
 }
 
 }  // namespace installer::authoring

@@ -13,7 +13,8 @@
 // Modules are numbered 01, 02, ... in the order written. Each path of an
 // optional line becomes one entry line: the first flagged 'O', the others
 // '*' (continuation lines). Adjacent optional lines with the same title are
-// one package to the installer; that is how a package spans volumes. A
+// one package to the installer, whatever the number of paths on each; that
+// is how a package spans volumes. A
 // required package is a single entry line, so a required line names one
 // path, and two adjacent required lines must differ in their titles.
 // A path token may be enclosed in double quotes. A path "DIR/..." on an
@@ -24,6 +25,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "authoring/authoring_error.h"
 
 namespace installer::authoring {
 
@@ -43,6 +46,9 @@ struct PackageLine {
   std::string title;               // at most 54 characters
   std::string volume;              // exactly two characters
   std::vector<std::string> paths;  // relative, plain, one at least
+  // An optional line right below an optional line of the same title: the
+  // same package, which goes on (in another volume, say).
+  bool continues = false;
 };
 
 struct Module {
@@ -52,15 +58,32 @@ struct Module {
   std::vector<PackageLine> packages;
 };
 
+// A line of the manifest that cannot be read, or a fault of what it names.
+struct ManifestFault {
+  static constexpr int kWholeFile = 1 << 30;  // the line of a fault of the whole file
+  int line = 0;
+  std::string text;  // "FILE:LINE: message", or "FILE: message"
+};
+
 struct Manifest {
   std::string title;
   std::vector<Module> modules;  // at most 99
+  // Every line that cannot be read, in order; the lines are read all the
+  // same (a faulty line adds nothing, but a faulty module line opens its
+  // module).
+  std::vector<ManifestFault> faults;
 };
 
-// Reads a manifest from `text`; `file_name` names it in error messages.
-// Throws AuthoringError ("FILE:LINE: message") at the first line that the
-// table of contents cannot hold or that breaks the syntax.
+// Reads a manifest from `text`; `file_name` names it in the faults, one for
+// every line that the table of contents cannot hold or that breaks the
+// syntax.
+Manifest ReadManifest(std::istream& text, const std::string& file_name);
+
+// As ReadManifest; throws FaultsError of the faults when there are any.
 Manifest ParseManifest(std::istream& text, const std::string& file_name);
+
+// One AuthoringError naming every fault, a line each, in line order.
+AuthoringError FaultsError(std::vector<ManifestFault> faults);
 
 // Why `path` cannot stand in an entry line, or empty when it can: it must
 // be relative, without blanks, tabs, empty, "." or ".." components, and at

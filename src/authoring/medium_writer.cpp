@@ -7,11 +7,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "authoring/archive_writer.h"
 #include "authoring/authoring_error.h"
 #include "authoring/checksum_list_writer.h"
+#include "authoring/interruption.h"
+#include "authoring/link_warnings.h"
 #include "authoring/pending_medium.h"
+#include "authoring/resolved_path.h"
 #include "authoring/staging_tree.h"
 #include "authoring/table_of_contents.h"
 #include "authoring/volume_size.h"
@@ -87,6 +91,9 @@ std::vector<std::string> WriteMedium(const Manifest& manifest, const std::string
                                      const std::string& staging_dir, const std::string& output_dir,
                                      const MediumOptions& options, CommandRunner& runner) {
   const std::string staging = Directory(staging_dir);
+  if (LiesIn(output_dir, staging))
+    throw ToolError(output_dir + " lies inside the staging tree " + staging +
+                    "; the medium would be staged into itself");
   const std::vector<StagedPath> tree = StagedBelow(staging, "");
   const TableOfContents toc = MakeTableOfContents(manifest, manifest_file, staging);
   if (options.compressed_probe >= 0 &&
@@ -96,8 +103,12 @@ std::vector<std::string> WriteMedium(const Manifest& manifest, const std::string
                     "a compressed medium needs archive volume 02: the installer looks for "
                     "02tar.z, 02tar.Z or 02TAR.Z to tell that the archives are compressed");
   const std::vector<std::string> extra_names = ExtraNames(options);
-  if (options.warnings) WarnOfLargeVolumes(toc, *options.warnings);
+  if (options.warnings) {
+    WarnOfLargeVolumes(toc, *options.warnings);
+    WarnOfLinksOutOfTheProduct(toc, *options.warnings);
+  }
 
+  ThrowIfInterrupted();
   PendingMedium medium(output_dir);
   WriteText(medium.PathOf(std::string(kTocNames[options.name_variant])), toc.text);
   for (const ArchiveVolume& volume : toc.volumes) {
@@ -113,6 +124,7 @@ std::vector<std::string> WriteMedium(const Manifest& manifest, const std::string
     const std::string plain = medium.PathOf(".plain" + volume.name);
     WriteTarArchive(runner, staging, volume.members, plain, medium.PathOf(".members"));
     CompressArchive(runner, plain, ending);
+    ThrowIfInterrupted();
     if (rename((plain + ending).c_str(), medium.PathOf(archive).c_str()) != 0)
       throw SystemError("cannot rename " + plain + ending, errno);
   }
@@ -125,8 +137,20 @@ std::vector<std::string> WriteMedium(const Manifest& manifest, const std::string
   }
   if (!options.installer.empty() && chmod(medium.PathOf(kInstallerName).c_str(), 0755) != 0)
     throw SystemError("cannot make " + medium.PathOf(kInstallerName) + " executable", errno);
+  ThrowIfInterrupted();
   WriteChecksumList(medium, std::string(kChecksumListNames[options.name_variant]));
-  medium.Commit();
+  std::optional<PendingImage> image;
+  if (options.iso != nullptr) {
+    image.emplace(*options.iso);
+    image->Write(runner, medium.PathOf("."));
+  }
+  {
+    // The medium and its image are moved into place whole, or not at all.
+    const HeldSignals held;
+    ThrowIfInterrupted();
+    medium.Commit();
+    if (image) image->Commit();
+  }
 
   std::vector<std::string> named;
   for (const ArchiveVolume& volume : toc.volumes)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "authoring/iso_image.h"
 #include "authoring/manifest.h"
 #include "system/command_runner.h"
 
@@ -27,12 +28,20 @@ struct MediumOptions {
   // The installer, copied onto the medium as "install" with mode 0755; none
   // when empty.
   std::string installer;
+  // The image to write of the medium (none when null): written before
+  // the medium is moved into place, and moved into place with it.
+  const IsoPlan* iso = nullptr;
 };
 
 // Writes the medium of `manifest` (read from `manifest_file`) with the
 // files of `staging_dir` into `output_dir`. Throws AuthoringError, naming
-// the manifest line where the fault lies in one; the output directory is
-// then as it was. Returns the paths of the staging tree that the medium
+// every manifest line where a fault lies (the manifest's own faults
+// included) or the one fault outside the manifest; the output directory is
+// then as it was. Refuses an `output_dir` inside the staging tree. Stops
+// with Interrupted at a signal (interruption.h), the output directory and
+// the image as they were. Warns of large volumes and of links out of the
+// product.
+// Returns the paths of the staging tree that the medium
 // leaves out (UnnamedPaths), in the order of the tree.
 std::vector<std::string> WriteMedium(const Manifest& manifest, const std::string& manifest_file,
                                      const std::string& staging_dir, const std::string& output_dir,

@@ -8,6 +8,7 @@
 #include "authoring/authoring_error.h"
 #include "authoring/command_line.h"
 #include "authoring/installer_location.h"
+#include "authoring/interruption.h"
 #include "authoring/iso_image.h"
 #include "authoring/manifest.h"
 #include "authoring/medium_writer.h"
@@ -38,8 +39,11 @@ int RunMkmedium(const std::vector<std::string>& arguments, const std::string& ow
     }
     std::ifstream file(invocation.manifest);
     if (!file) throw SystemError(invocation.manifest, errno);
-    const Manifest manifest = ParseManifest(file, invocation.manifest);
+    // Every fault of the manifest is reported at once, with those of the
+    // paths it names.
+    const Manifest manifest = ReadManifest(file, invocation.manifest);
     invocation.options.warnings = &err;
+    if (iso) invocation.options.iso = &*iso;
     // The children's own messages must follow ours in order.
     out.flush();
     err.flush();
@@ -51,14 +55,14 @@ int RunMkmedium(const std::vector<std::string>& arguments, const std::string& ow
         err << "mkmedium: warning: '" << path
             << "' is in the staging tree, but no manifest line names it\n";
     }
-    if (iso) {
-      err.flush();
-      WriteIsoImage(runner, *iso, invocation.output_dir);
-    }
     return 0;
   } catch (const AuthoringError& fault) {
     err << fault.what() << '\n';
     return 1;
+  } catch (const Interrupted& interrupted) {
+    err << "mkmedium: stopped by signal " << interrupted.signal_number() << "; "
+        << invocation.output_dir << " is as it was\n";
+    return 128 + interrupted.signal_number();
   }
 }
 

@@ -14,7 +14,8 @@ namespace installer::authoring {
 // the running program's path, where the default installer is looked for.
 // Every refusal is one line on `err`, as is a warning about each staged
 // path the medium leaves out. Returns the exit status: 0 when the medium
-// (and the image) is written, or for --help and --version; 1 otherwise.
+// (and the image) is written, or for --help and --version; 128 + the
+// signal when a signal stopped it (interruption.h); 1 otherwise.
 int RunMkmedium(const std::vector<std::string>& arguments, const std::string& own_path,
                 std::ostream& out, std::ostream& err, CommandRunner& runner);
 

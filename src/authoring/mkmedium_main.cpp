@@ -2,12 +2,13 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "authoring/interruption.h"
 #include "authoring/mkmedium.h"
-#include "system/command_runner.h"
 
 namespace {
 
@@ -23,8 +24,17 @@ std::string OwnPath(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  using installer::authoring::InterruptingSignal;
   std::vector<std::string> arguments(argv, argv + argc);
-  installer::PosixCommandRunner runner;
-  return installer::authoring::RunMkmedium(arguments, OwnPath(argc > 0 ? argv[0] : "mkmedium"),
-                                           std::cout, std::cerr, runner);
+  installer::authoring::ArmInterruption();
+  installer::authoring::InterruptibleRunner runner;
+  const int status = installer::authoring::RunMkmedium(
+      arguments, OwnPath(argc > 0 ? argv[0] : "mkmedium"), std::cout, std::cerr, runner);
+  if (InterruptingSignal() != 0 && status == 128 + InterruptingSignal()) {
+    // Ended by the signal, as the caller expects of a program it stopped.
+    std::cerr.flush();
+    std::signal(InterruptingSignal(), SIG_DFL);
+    std::raise(InterruptingSignal());
+  }
+  return status;
 }

@@ -1,14 +1,18 @@
 #include "authoring/table_of_contents.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <unordered_set>
 
 #include "authoring/authoring_error.h"
+#include "authoring/package_order.h"
 #include "authoring/staging_tree.h"
 #include "medium/toc_format.h"
+#include "system/beneath.h"
 
 namespace installer::authoring {
 
@@ -17,19 +21,53 @@ namespace {
 struct StagedFile {
   char kind = 'F';
   std::uint64_t size = 0;
+  bool link = false;
+  std::string target;  // of a link
 };
 
-StagedFile Stage(const std::string& staging_dir, const std::string& path,
-                 const std::string& manifest_file, int line) {
+// The staging directory, opened once: every path is resolved from it.
+class Staging {
+ public:
+  explicit Staging(const std::string& path)
+      : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0) throw SystemError("cannot read " + path, errno);
+  }
+  ~Staging() { ::close(fd_); }
+  Staging(const Staging&) = delete;
+  Staging& operator=(const Staging&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Whether the directories above `path` lead out of the staging tree
+  // through a link (what is not there is left to lstat to report).
+  bool LeadsOut(const std::string& path) const {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return false;
+    const int fd =
+        OpenBeneath(fd_, std::string_view(path).substr(0, slash), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) ::close(fd);
+    return fd < 0 && errno == EXDEV;
+  }
+
+ private:
+  std::string path_;
+  int fd_;
+};
+
+StagedFile Stage(const Staging& staging, const std::string& path, const std::string& manifest_file,
+                 int line) {
+  if (staging.LeadsOut(path))
+    throw LineError(manifest_file, line,
+                    "'" + path + "' passes through a link that leads out of the staging tree " +
+                        staging.path() + "; nothing outside it is read");
   struct stat info {};
-  const std::string full = staging_dir + "/" + path;
+  const std::string full = staging.path() + "/" + path;
   if (lstat(full.c_str(), &info) != 0) {
     if (errno == ENOENT || errno == ENOTDIR)
       throw LineError(manifest_file, line,
-                      "'" + path + "' is missing from the staging tree " + staging_dir);
+                      "'" + path + "' is missing from the staging tree " + staging.path());
     throw LineError(manifest_file, line, full + ": " + std::strerror(errno));
   }
-  if (S_ISDIR(info.st_mode)) return {'D', 0};
+  if (S_ISDIR(info.st_mode)) return {'D', 0, false, {}};
   if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
     throw LineError(manifest_file, line,
                     "'" + path + "' is no file, directory or link; a medium carries only those");
@@ -38,7 +76,14 @@ StagedFile Stage(const std::string& staging_dir, const std::string& path,
     throw LineError(manifest_file, line,
                     "'" + path + "' has " + std::to_string(size) +
                         " bytes; the size field holds at most " + std::to_string(toc::kMaxSize));
-  return {'F', size};
+  StagedFile staged{'F', size, S_ISLNK(info.st_mode), {}};
+  if (staged.link) {
+    std::vector<char> target(size + 1);
+    const ssize_t got = readlink(full.c_str(), target.data(), target.size());
+    if (got < 0) throw LineError(manifest_file, line, full + ": " + std::strerror(errno));
+    staged.target.assign(target.data(), static_cast<std::size_t>(got));
+  }
+  return staged;
 }
 
 // The position of the volume `name` in `volumes`, added when new; `held`
@@ -55,16 +100,16 @@ std::size_t VolumeNamed(std::vector<ArchiveVolume>& volumes,
 
 // The paths a manifest path stands for: itself, or, for "DIR/..." (or
 // "..." for the whole tree), everything below DIR in the staging tree.
-std::vector<std::string> Expand(const std::string& staging_dir, const std::string& path,
+std::vector<std::string> Expand(const Staging& staging, const std::string& path,
                                 const std::string& manifest_file, int line) {
   if (!TakesEverythingBelow(path)) return {path};
   const std::string directory =
       path.substr(0, path.size() - kEverythingBelow.size() - (path == kEverythingBelow ? 0 : 1));
-  if (!directory.empty() && Stage(staging_dir, directory, manifest_file, line).kind != 'D')
+  if (!directory.empty() && Stage(staging, directory, manifest_file, line).kind != 'D')
     throw LineError(manifest_file, line,
                     "'" + path + "': '" + directory + "' is not a directory of the staging tree");
   std::vector<std::string> paths;
-  for (StagedPath& staged : StagedBelow(staging_dir, directory)) {
+  for (StagedPath& staged : StagedBelow(staging.path(), directory)) {
     const std::string fault = PathFault(staged.path);
     if (!fault.empty()) throw LineError(manifest_file, line, "in '" + path + "': " + fault);
     paths.push_back(std::move(staged.path));
@@ -75,10 +120,19 @@ std::vector<std::string> Expand(const std::string& staging_dir, const std::strin
   return paths;
 }
 
+// One entry line to be, of the package line `line`.
+struct Entry {
+  const PackageLine* line;
+  std::string path;
+  StagedFile staged;
+};
+
 }  // namespace
 
 TableOfContents MakeTableOfContents(const Manifest& manifest, const std::string& manifest_file,
                                     const std::string& staging_dir) {
+  const Staging staging(staging_dir);
+  std::vector<ManifestFault> faults = manifest.faults;
   TableOfContents result;
   result.text = toc::FormatTitleLine(manifest.title);
   std::vector<std::unordered_set<std::string>> held;
@@ -86,20 +140,44 @@ TableOfContents MakeTableOfContents(const Manifest& manifest, const std::string&
   for (const Module& module : manifest.modules) {
     ++number;
     result.text += toc::FormatModuleHeader(number, module.default_all, module.title);
-    for (const PackageLine& package : module.packages) {
-      char flag = package.kind == PackageKind::kRequired ? 'R' : 'O';
-      const std::size_t volume = VolumeNamed(result.volumes, held, package.volume);
-      for (const std::string& written : package.paths) {
-        for (const std::string& path : Expand(staging_dir, written, manifest_file, package.line)) {
-          const StagedFile staged = Stage(staging_dir, path, manifest_file, package.line);
-          result.text += toc::FormatEntryLine(number, staged.kind, flag, package.title,
-                                              package.volume, staged.size, path);
-          flag = '*';
-          if (held[volume].insert(path).second) result.volumes[volume].members.push_back(path);
+    const std::vector<PackageLine>& lines = module.packages;
+    for (std::size_t first = 0, end = 0; first < lines.size(); first = end) {
+      // A package: its first line and the lines that continue it.
+      end = first + 1;
+      while (end < lines.size() && lines[end].continues) ++end;
+      std::vector<Entry> entries;
+      for (std::size_t i = first; i < end; ++i) {
+        for (const std::string& written : lines[i].paths) {
+          try {
+            for (std::string& path : Expand(staging, written, manifest_file, lines[i].line)) {
+              StagedFile staged = Stage(staging, path, manifest_file, lines[i].line);
+              entries.push_back({&lines[i], std::move(path), std::move(staged)});
+            }
+          } catch (const AuthoringError& fault) {
+            faults.push_back({lines[i].line, fault.what()});
+          }
         }
+      }
+      std::vector<std::string> paths;
+      std::vector<bool> directories;
+      for (const Entry& entry : entries) {
+        paths.push_back(entry.path);
+        directories.push_back(entry.staged.kind == 'D');
+      }
+      char flag = lines[first].kind == PackageKind::kRequired ? 'R' : 'O';
+      for (std::size_t at : PackageOrder(paths, directories)) {
+        const Entry& entry = entries[at];
+        result.text += toc::FormatEntryLine(number, entry.staged.kind, flag, entry.line->title,
+                                            entry.line->volume, entry.staged.size, entry.path);
+        flag = '*';
+        const std::size_t volume = VolumeNamed(result.volumes, held, entry.line->volume);
+        if (!held[volume].insert(entry.path).second) continue;
+        result.volumes[volume].members.push_back(entry.path);
+        if (entry.staged.link) result.links.push_back({entry.path, entry.staged.target});
       }
     }
   }
+  if (!faults.empty()) throw FaultsError(std::move(faults));
   return result;
 }
 

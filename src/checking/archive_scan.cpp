@@ -2,8 +2,6 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -81,13 +79,11 @@ class ArchiveData final : public MemberData {
 
 }  // namespace
 
-ArchiveScan ScanArchive(const std::string& path, bool checksum,
+ArchiveScan ScanArchive(int fd, bool checksum,
                         const std::function<void(const Member&, MemberData&)>& visit) {
   ArchiveScan scan;
   Source source;
-  source.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (source.fd < 0) return scan;
-  scan.opened = true;
+  source.fd = fd;
   Sha256 sha;
   if (checksum) source.sha = &sha;
 
@@ -123,7 +119,6 @@ ArchiveScan ScanArchive(const std::string& path, bool checksum,
     else
       scan.checksum = sha.HexDigest();
   }
-  ::close(source.fd);
   return scan;
 }
 

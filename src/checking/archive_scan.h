@@ -33,15 +33,15 @@ class MemberData {
 };
 
 struct ArchiveScan {
-  bool opened = false;      // false: the file could not be opened (errno)
   std::string error;        // empty when the whole archive was read
   bool compressed = false;  // read through gzip or compress
   std::string checksum;     // SHA-256 of the file's bytes, when asked for
 };
 
-// Reads the archive at `path` once, calling `visit` for each member.
-// With `checksum`, the file is read to its end and its checksum computed.
-ArchiveScan ScanArchive(const std::string& path, bool checksum,
+// Reads the archive open on `fd` (a regular file, left open) once, calling
+// `visit` for each member. With `checksum`, the file is read to its end
+// and its checksum computed.
+ArchiveScan ScanArchive(int fd, bool checksum,
                         const std::function<void(const Member&, MemberData&)>& visit);
 
 }  // namespace installer::checking

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -33,6 +34,13 @@ const char* Relative(const std::string& name) {
   std::size_t skip = 0;
   while (skip < name.size() && name[skip] == '/') ++skip;
   return skip == name.size() ? "." : name.c_str() + skip;
+}
+
+// "0755", as chmod takes it.
+std::string Octal(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
+  return text;
 }
 
 }  // namespace
@@ -114,6 +122,10 @@ void InstalledTree::Compare(const Member& member, MemberData& data,
               ", as the hard link in " + archive + " makes it";
     }
   }
+  const mode_t mode = status.st_mode & 07777;
+  if (why.empty() && expected != S_IFLNK && mode != member.permissions)
+    why =
+        "mode " + Octal(mode) + ", the member in " + archive + " has " + Octal(member.permissions);
   if (why.empty()) return;
   ++differing_;
   report.Problem(path(), why);

@@ -1,6 +1,6 @@
 #pragma once
 // An installed tree compared with the medium member by member, as rpm -V
-// compares a package: type, size, contents, link target.
+// compares a package: type, size, contents, mode, link target.
 
 #include <cstddef>
 #include <cstdint>

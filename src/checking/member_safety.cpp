@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include <vector>
+#include "medium/link_target.h"
 
 namespace installer::checking {
 
@@ -23,29 +23,7 @@ bool HasDotDot(const std::string& path) {
 }  // namespace
 
 bool LeavesInstallDirectory(const std::string& name, const std::string& target) {
-  if (target.empty() || target.front() == '/') return true;
-  // Depth of the link's directory below the install directory, then the
-  // target's components walked from there.
-  std::vector<std::string> path;
-  const auto walk = [&path](const std::string& text, bool last_is_name) {
-    std::size_t start = 0;
-    while (start <= text.size()) {
-      std::size_t slash = text.find('/', start);
-      if (slash == std::string::npos) slash = text.size();
-      const std::string component = text.substr(start, slash - start);
-      start = slash + 1;
-      if (last_is_name && slash == text.size()) break;
-      if (component.empty() || component == ".") continue;
-      if (component == "..") {
-        if (path.empty()) return false;
-        path.pop_back();
-      } else {
-        path.push_back(component);
-      }
-    }
-    return true;
-  };
-  return !walk(name, true) || !walk(target, false);
+  return !LinkTargetPath(name, target).has_value();
 }
 
 void MemberSafety::Check(const Member& member) {

@@ -15,7 +15,7 @@ std::string_view FlagAndTitle(std::string_view line) { return toc::Span(line, 5,
 ModuleLines::ModuleLines(int module, const std::string& name)
     : number_((module < 10 ? "0" : "") + std::to_string(module)), name_(name) {}
 
-void ModuleLines::Add(std::string_view line, std::size_t line_number) {
+std::size_t ModuleLines::Add(std::string_view line, std::size_t line_number) {
   if (first_line_ == 0) {
     first_line_ = line_number;
     first_number_ = std::string(toc::ModuleNumber(line));
@@ -24,13 +24,13 @@ void ModuleLines::Add(std::string_view line, std::size_t line_number) {
                         "the first line of module " + number_ +
                             " is not its module header: the installer takes it as one");
     reference_ = std::string(FlagAndTitle(line));
-    return;
+    return 0;
   }
   if (toc::IsModuleHeader(line)) {
     findings_.Problem(At(name_, line_number),
                       "a second module header for module " + number_ +
                           ": the installer shows the first one's title only");
-    return;
+    return 0;
   }
   char flag = toc::PackageFlag(line);
   // The selection marks a line with the flag and title of the line
@@ -48,11 +48,14 @@ void ModuleLines::Add(std::string_view line, std::size_t line_number) {
   switch (flag) {
     case 'O':
       above_ = Above::kOptional;
+      package_ = line_number;
       break;
     case 'R':
       above_ = Above::kRequired;
+      package_ = line_number;
       break;
     case '*':
+      if (above_ == Above::kNothing) package_ = line_number;
       if (toc::PackageFlag(line) != '*') break;
       if (above_ == Above::kNothing)
         findings_.Problem(At(name_, line_number),
@@ -67,8 +70,10 @@ void ModuleLines::Add(std::string_view line, std::size_t line_number) {
       break;
     default:
       above_ = Above::kOther;
+      package_ = line_number;
       break;
   }
+  return package_;
 }
 
 }  // namespace installer::checking

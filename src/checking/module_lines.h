@@ -18,8 +18,10 @@ class ModuleLines {
   // it), for "FILE:LINE".
   ModuleLines(int module, const std::string& name);
 
-  // The module's next line.
-  void Add(std::string_view line, std::size_t line_number);
+  // The module's next line. Returns the line number of the first line of
+  // the package it belongs to as the selection takes it (a continuation
+  // line's is its package's), or 0 for a module header.
+  std::size_t Add(std::string_view line, std::size_t line_number);
 
   std::size_t first_line() const { return first_line_; }
   const std::string& first_number() const { return first_number_; }
@@ -33,6 +35,7 @@ class ModuleLines {
   std::string first_number_;  // columns 0-1 of its first line
   std::string reference_;     // flag and title of the line continuations follow
   Above above_ = Above::kNothing;
+  std::size_t package_ = 0;  // the first line of the package lines join
   Report findings_;
 };
 

@@ -196,7 +196,8 @@ class TocPass {
                                     "belongs to no module the installer asks about");
       return;
     }
-    modules_.try_emplace(module, module, name_).first->second.Add(line, number_);
+    const std::size_t package =
+        modules_.try_emplace(module, module, name_).first->second.Add(line, number_);
     if (line.size() > 2 && IsDigit(line[2])) {
       entry_findings_.Problem(where.str(),
                               "a module number of three digits: at most 99 modules; the "
@@ -207,6 +208,9 @@ class TocPass {
     if (toc::IsModuleHeader(line)) return;
     CheckedEntry entry;
     entry.line = number_;
+    entry.module = module;
+    entry.package = package;
+    entry.required = toc::PackageFlag(line) == 'R';
     CheckEntryLine(line, where, entry_findings_, entry);
     if (!entry.members.empty()) entries_.push_back(std::move(entry));
   }
@@ -232,6 +236,15 @@ std::optional<std::vector<CheckedEntry>> CheckTableOfContents(const std::string&
                                                               Report& report) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
+  auto entries = CheckTableOfContents(fd, name, report);
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return entries;
+}
+
+std::optional<std::vector<CheckedEntry>> CheckTableOfContents(int fd, const std::string& name,
+                                                              Report& report) {
   // Room for an entry per 80 characters: reserved, not touched.
   struct stat status {};
   const std::size_t expected = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)
@@ -241,9 +254,7 @@ std::optional<std::vector<CheckedEntry>> CheckTableOfContents(const std::string&
   PhysicalLines lines(fd);
   std::string_view line;
   while (lines.Next(line)) pass.AddPhysicalLine(line);
-  const int error = lines.error();
-  ::close(fd);
-  if (error != 0) {
+  if (const int error = lines.error(); error != 0) {
     // Nothing is reported of a file that could not be read to its end.
     errno = error;
     return std::nullopt;

@@ -17,6 +17,11 @@ struct CheckedEntry {
   char kind = 0;                      // column 3: 'F', 'D' or another character
   std::string volume;                 // columns 65-66
   std::optional<std::uint64_t> size;  // the size field, when it reads cleanly
+  int module = 0;                     // columns 0-1
+  // The first line of its package as the selection takes it: entries
+  // with the same number load together.
+  std::size_t package = 0;
+  bool required = false;  // a required line: taken with every package of its module
   // The member names loading hands to the extractor, trailing '/' removed.
   std::vector<std::string> members;
 };
@@ -28,6 +33,9 @@ struct CheckedEntry {
 // the entries, or nullopt when the file cannot be read (errno tells why).
 std::optional<std::vector<CheckedEntry>> CheckTableOfContents(const std::string& path,
                                                               const std::string& name,
+                                                              Report& report);
+// As above, reading the file open on `fd` (left open).
+std::optional<std::vector<CheckedEntry>> CheckTableOfContents(int fd, const std::string& name,
                                                               Report& report);
 
 // `name` with trailing slashes removed ("tools/" and "tools" are one

@@ -8,6 +8,7 @@
 
 #include "checking/archive_scan.h"
 #include "checking/file_type.h"
+#include "checking/hard_links.h"
 #include "checking/member_safety.h"
 
 namespace installer::checking {
@@ -41,7 +42,7 @@ void CompareEntry(const CheckedEntry& entry, const Member& member, std::int64_t 
 
 }  // namespace
 
-std::optional<std::string> CheckVolume(const VolumeCheck& check, Report& report) {
+std::string CheckVolume(const VolumeCheck& check, Report& report) {
   // Keyed by the entries' own member names, which outlive the map.
   std::unordered_map<std::string_view, Named> named;
   std::size_t names = 0;
@@ -64,11 +65,14 @@ std::optional<std::string> CheckVolume(const VolumeCheck& check, Report& report)
   };
 
   MemberSafety safety(check.archive, report);
+  HardLinks hard_links(check.archive, check.toc_name, report);
   const ArchiveScan scan =
-      ScanArchive(check.archive, check.checksum, [&](const Member& member, MemberData& data) {
+      ScanArchive(check.fd, check.checksum, [&](const Member& member, MemberData& data) {
         safety.Check(member);
         bool exact = false;
         Named* by = bringer(member.name, exact);
+        hard_links.Add(member, by != nullptr ? by->entry : nullptr);
+        if (by != nullptr && check.product != nullptr) check.product->Add(member, check.archive);
         // A hard link has the size of the member it stands for, when an
         // entry names that one.
         std::int64_t size = member.size;
@@ -94,7 +98,6 @@ std::optional<std::string> CheckVolume(const VolumeCheck& check, Report& report)
                                    check.archive);
         }
       });
-  if (!scan.opened) return std::nullopt;
   if (!scan.error.empty()) {
     report.Problem(check.archive, "cannot be read: " + scan.error);
   } else {
@@ -107,6 +110,7 @@ std::optional<std::string> CheckVolume(const VolumeCheck& check, Report& report)
       report.Problem(At(check.toc_name, line),
                      std::string(name) + " is missing from " + check.archive);
   }
+  if (scan.error.empty()) hard_links.Finish();
   safety.Finish();
   // The installed tree's findings follow the medium's for the volume.
   if (check.installed != nullptr) check.installed->Drain();

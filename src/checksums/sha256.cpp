@@ -38,21 +38,23 @@ std::string FileChecksum(const std::string& path) {
     errno = error;
     return {};
   }
+  const std::string checksum = DescriptorChecksum(fd);
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return checksum;
+}
+
+std::string DescriptorChecksum(int fd) {
   Sha256 sha;
   std::vector<char> buffer(1 << 16);
   for (;;) {
     const ssize_t got = ::read(fd, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      ::close(fd);
-      errno = error;
-      return {};
-    }
+    if (got < 0) return {};
     if (got == 0) break;
     sha.Update(buffer.data(), static_cast<std::size_t>(got));
   }
-  ::close(fd);
   return sha.HexDigest();
 }
 

@@ -24,4 +24,8 @@ class Sha256 {
 // cannot be read or is not a regular file (errno then tells why).
 std::string FileChecksum(const std::string& path);
 
+// The checksum of what is left to read of the open file `fd`, read to its
+// end; empty on a read error (errno then tells why). `fd` stays open.
+std::string DescriptorChecksum(int fd);
+
 }  // namespace installer::checking

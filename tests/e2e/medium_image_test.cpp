@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/program_runner.h"
 #include "support/scratch.h"
@@ -92,7 +93,8 @@ TEST_F(MediumImageTest, RockRidgeKeepsNamesAndTheExecutableBit) {
 }
 
 // Without Rock Ridge and Joliet the names are the ISO 9660 ones, upper
-// case with a version number; a gzip medium so presented loads too.
+// case with a version number; a gzip medium so presented loads too, and
+// passes checkmedium clean.
 TEST_F(MediumImageTest, PlainIsoNamesOfPlainAndCompressedMediaLoad) {
   const struct {
     std::vector<std::string> options;
@@ -111,6 +113,15 @@ TEST_F(MediumImageTest, PlainIsoNamesOfPlainAndCompressedMediaLoad) {
     ASSERT_EQ(made.status, 0) << made.err;
     Extract("m" + n + ".iso", "plain" + n, {"-read_fs", "ecma119", "-ecma119_map", "unmapped"});
     ASSERT_EQ(dir.List("plain" + n), c.names);
+    // The list names the files as written (install, 02tar.z): each is
+    // found under its plain name.
+    ProgramCall check;
+    check.program = CHECKMEDIUM_BINARY;
+    check.arguments = {"plain" + n};
+    check.directory = dir.path();
+    const ProgramRun checked = RunProgram(check);
+    EXPECT_EQ(checked.status, 0) << checked.out << checked.err;
+    EXPECT_EQ(checked.out, "");
     installer_name = "INSTALL.;1";
     LoadFrom("plain" + n, "inst" + n);
   }
@@ -119,6 +130,7 @@ TEST_F(MediumImageTest, PlainIsoNamesOfPlainAndCompressedMediaLoad) {
 // A refusal of the image comes before anything is written.
 TEST_F(MediumImageTest, RefusesAnImageItCannotWriteBeforeWritingTheMedium) {
   dir.Write("medium/notes", "kept");
+  ASSERT_EQ(symlink("medium", (dir / "to_medium").c_str()), 0);
   const struct {
     std::vector<std::string> arguments;
     std::string search_path;
@@ -131,6 +143,10 @@ TEST_F(MediumImageTest, RefusesAnImageItCannotWriteBeforeWritingTheMedium) {
       {{"--iso=medium/m.iso"},
        "/usr/bin:/bin",
        "mkmedium: --iso: the image " + (dir / "medium/m.iso") + " would lie inside the medium " +
+           (dir / "medium") + "\n"},
+      {{"--iso=to_medium/m.iso"},
+       "/usr/bin:/bin",
+       "mkmedium: --iso: the image " + (dir / "to_medium/m.iso") + " would lie inside the medium " +
            (dir / "medium") + "\n"},
       {{"--iso=missing/m.iso"},
        "/usr/bin:/bin",
@@ -148,7 +164,7 @@ TEST_F(MediumImageTest, RefusesAnImageItCannotWriteBeforeWritingTheMedium) {
 }
 
 // When xorriso itself fails, its report follows mkmedium's line, and no
-// image or scratch directory is left; the medium is written.
+// image, medium or scratch directory is left.
 TEST_F(MediumImageTest, AFailingXorrisoLeavesNoImage) {
   dir.Write("bin/xorriso",
             "#!/bin/sh\necho 'xorriso 9 : RockRidge filesystem manipulator' >&2\n"
@@ -159,9 +175,8 @@ TEST_F(MediumImageTest, AFailingXorrisoLeavesNoImage) {
   EXPECT_EQ(made.status, 1);
   EXPECT_EQ(made.err, "mkmedium: " + (dir / "bin/xorriso") + " failed writing the image " +
                           (dir / "m.iso") + ":\nxorriso : FAILURE : disc full\n");
-  EXPECT_EQ(dir.List("medium"),
-            (std::vector<std::string>{"00.sum", "01.toc", "02.tar", "03.tar", "install"}));
-  for (const std::string& name : dir.List()) EXPECT_FALSE(name.starts_with(".m.iso")) << name;
+  EXPECT_FALSE(dir.Exists("medium"));
+  for (const std::string& name : dir.List()) EXPECT_FALSE(name.starts_with(".")) << name;
   EXPECT_FALSE(dir.Exists("m.iso"));
 }
 

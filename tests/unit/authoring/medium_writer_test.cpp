@@ -20,13 +20,14 @@ using testing_support::ReadFile;
 using testing_support::ScratchDir;
 
 // The table of contents of the sample medium, as the installer's
-// transcripts know it.
+// transcripts know it: every line of a package after its first is written
+// '*', as the selection marks it.
 const char kSampleToc[] =
     "   Sample Software Distribution, Release 2\n"
     "01 * A Base tools\n"
     "01 D R Base tools directory                                      02 0           tools\n"
     "01 F O Text editor                                               02 51          tools/edit\n"
-    "01 F O Text editor                                               02 45          "
+    "01 F * Text editor                                               02 45          "
     "tools/edit.hlp\n"
     "01 F O File viewer                                               03 47          tools/view\n"
     "02 *   Sample data\n"

@@ -38,6 +38,10 @@ Member File(const std::string& name, std::size_t size) {
   member.name = name;
   member.type = S_IFREG;
   member.size = static_cast<std::int64_t>(size);
+  // As the scratch files are written.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  member.permissions = 0666 & ~mask;
   return member;
 }
 
