@@ -213,8 +213,10 @@ void Dialogue::Dispatch() {
   switch (s_.mode) {
     case kLoad:
       console.nprintf(MessageId::kLoading);
+      // How far the load has come is shown on a terminal, unless the names
+      // are listed.
       RunTAR(console, s_.runner, distribution_, toc_path_, s_.files->PAK(), name_variant_index_,
-             list_flag_ != 0);
+             list_flag_ != 0, list_flag_ == 0 && s_.system.ErrorIsTerminal());
       console << '\n';
       break;
     case kVerify:

@@ -55,7 +55,11 @@ void ReadPlain(int fd, bool checksum, const std::atomic<bool>& cancel,
     }
     // Without a checksum only the headers matter: the data of each member
     // is passed over.
-    if (!checksum) offset += parser.SkipData();
+    if (!checksum) {
+      const std::uint64_t skipped = parser.SkipData();
+      offset += skipped;
+      if (progress && skipped != 0) progress(skipped);
+    }
     const ssize_t got = ReadAt(fd, buffer.data(), buffer.size(), offset);
     if (got < 0) {
       error = ReadError(errno);

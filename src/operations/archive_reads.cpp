@@ -1,13 +1,19 @@
 #include "operations/archive_reads.h"
 
 #include "operations/medium_checksums.h"
+#include "operations/progress_line.h"
 #include "system/signals.h"
 
 namespace installer {
 
 ArchiveReads::ArchiveReads(CommandRunner& runner, const ArchiveNaming& naming,
-                           std::string directory, const MediumChecksums& checksums)
-    : runner_(runner), naming_(naming), directory_(std::move(directory)), checksums_(checksums) {}
+                           std::string directory, const MediumChecksums& checksums,
+                           ProgressLine* progress)
+    : runner_(runner),
+      naming_(naming),
+      directory_(std::move(directory)),
+      checksums_(checksums),
+      progress_(progress) {}
 
 ArchiveReads::~ArchiveReads() {
   cancel_ = true;
@@ -27,7 +33,9 @@ std::unique_ptr<ArchiveRead> ArchiveReads::Read(const std::string& volume) {
     return read;
   }
   read->contents = ReadArchive(runner_, read->file.fd(), compressed(), !expected.checksum.empty(),
-                               cancel_, [this](std::uint64_t bytes) { bytes_read_ += bytes; });
+                               cancel_, [this](std::uint64_t bytes) {
+                                 if (progress_) progress_->Add(bytes);
+                               });
   // A checksum that differs says most: the file is not the vendor's.
   if (read->contents.checksum != expected.checksum) {
     read->error = read->file.path() + ": checksum does not match the medium's list " +

@@ -19,6 +19,7 @@ namespace installer {
 
 class CommandRunner;
 class MediumChecksums;
+class ProgressLine;
 
 // One archive, opened and read.
 struct ArchiveRead {
@@ -32,8 +33,9 @@ struct ArchiveRead {
 
 class ArchiveReads {
  public:
+  // Each byte read is told to `progress`, when there is one.
   ArchiveReads(CommandRunner& runner, const ArchiveNaming& naming, std::string directory,
-               const MediumChecksums& checksums);
+               const MediumChecksums& checksums, ProgressLine* progress);
   // Stops a read still running and waits for it.
   ~ArchiveReads();
   ArchiveReads(const ArchiveReads&) = delete;
@@ -45,10 +47,8 @@ class ArchiveReads {
   // Starts reading the archive of `volume` beside what the caller does
   // next, unless it was read or a read is running.
   void Prefetch(const std::string& volume);
-  // Bytes read so far of every archive (for a progress line).
-  std::uint64_t bytes_read() const { return bytes_read_; }
-
   bool compressed() const { return naming_.probe_index >= 0; }
+  const ArchiveNaming& naming() const { return naming_; }
 
  private:
   std::unique_ptr<ArchiveRead> Read(const std::string& volume);
@@ -59,8 +59,8 @@ class ArchiveReads {
   const MediumChecksums& checksums_;
   std::map<std::string, std::unique_ptr<ArchiveRead>> read_;
   std::optional<std::pair<std::string, std::future<std::unique_ptr<ArchiveRead>>>> pending_;
+  ProgressLine* progress_;
   std::atomic<bool> cancel_{false};
-  std::atomic<std::uint64_t> bytes_read_{0};
 };
 
 }  // namespace installer

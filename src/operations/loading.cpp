@@ -1,5 +1,8 @@
 #include "operations/loading.h"
 
+#include <sys/stat.h>
+
+#include <optional>
 #include <set>
 
 #include "console/console.h"
@@ -15,13 +18,23 @@
 #include "operations/medium_checksums.h"
 #include "operations/member_choice.h"
 #include "operations/member_extraction.h"
+#include "operations/progress_line.h"
 #include "system/signals.h"
 
 namespace installer {
 
 namespace {
 
+// The progress line of the load under way, erased before anything else is
+// written.
+ProgressLine* g_progress = nullptr;
+
+void EraseProgress() {
+  if (g_progress) g_progress->Erase();
+}
+
 [[noreturn]] void FailLoading(Console& console) {
+  EraseProgress();
   console << '\n';
   console.nprintf(MessageId::kLoadingFailed);
   exite(1);
@@ -29,6 +42,7 @@ namespace {
 
 // Names what stops the load on the error stream, then fails it.
 [[noreturn]] void FailLoading(Console& console, const std::string& why) {
+  EraseProgress();
   console.Flush();
   console.err() << why << '\n';
   FailLoading(console);
@@ -82,6 +96,7 @@ void Extract(Console& console, CommandRunner& runner, const TocPaths& toc, Archi
   console.Flush();
   {
     HeldSignals held;
+    if (g_progress) g_progress->SetArchive(ArchiveFileName(archives.naming(), run.volume));
     const ArchiveRead& archive = archives.Get(run.volume);
     if (!archive.error.empty()) FailLoading(console, archive.error);
     const std::vector<TarMember>& members = archive.contents.members;
@@ -94,8 +109,11 @@ void Extract(Console& console, CommandRunner& runner, const TocPaths& toc, Archi
     // The next archive is read while this one is extracted.
     if (!next_volume.empty()) archives.Prefetch(next_volume);
     if (!choice.chosen.empty()) {
-      const ExtractionOutcome outcome = ExtractMembers(
-          runner, archive.file.fd(), archives.compressed(), list, members, choice.extract);
+      const ExtractionOutcome outcome =
+          ExtractMembers(runner, archive.file.fd(), archives.compressed(), list, members,
+                         choice.extract, [](std::uint64_t bytes) {
+                           if (g_progress) g_progress->Add(bytes);
+                         });
       if (!outcome.succeeded) {
         if (!outcome.error.empty())
           FailLoading(console, archive.file.path() + ": " + outcome.error);
@@ -103,14 +121,32 @@ void Extract(Console& console, CommandRunner& runner, const TocPaths& toc, Archi
       }
     }
   }
+  if (PendingSignal() != 0) EraseProgress();
   HonourHeldSignal(console);
+}
+
+// What a load reads: each archive once before it is extracted, and again
+// for each run that extracts from it.
+std::uint64_t BytesToRead(const std::vector<VolumeRun>& runs, const ArchiveNaming& naming,
+                          const std::string& directory) {
+  std::uint64_t total = 0;
+  std::set<std::string> read;
+  for (const VolumeRun& run : runs) {
+    if (run.names.empty()) continue;
+    struct stat status {};
+    const std::string path = directory + "/" + ArchiveFileName(naming, run.volume);
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    total += read.insert(run.volume).second ? 2 * size : size;
+  }
+  return total;
 }
 
 }  // namespace
 
 void RunTAR(Console& console, CommandRunner& runner, const std::string& distribution_directory,
             const std::string& toc_path, const std::string& selection_file, int name_variant_index,
-            bool list) {
+            bool list, bool progress) {
   console << '\n';
   console.Flush();
   const std::vector<VolumeRun> runs = ReadRuns(console, selection_file);
@@ -133,7 +169,13 @@ void RunTAR(Console& console, CommandRunner& runner, const std::string& distribu
 
   const TocPaths toc = ReadTocPaths(
       console, toc_path.starts_with('/') ? toc_path : distribution_directory + "/" + toc_path);
-  ArchiveReads archives(runner, naming, distribution_directory, checksums);
+  std::optional<ProgressLine> line;
+  if (progress) line.emplace(console.err(), BytesToRead(runs, naming, distribution_directory));
+  g_progress = line ? &*line : nullptr;
+  struct Forget {
+    ~Forget() { g_progress = nullptr; }
+  } forget;
+  ArchiveReads archives(runner, naming, distribution_directory, checksums, g_progress);
   for (std::size_t i = 0; i < runs.size(); ++i) {
     // A run that names no member extracts nothing.
     if (runs[i].names.empty()) continue;
@@ -142,6 +184,7 @@ void RunTAR(Console& console, CommandRunner& runner, const std::string& distribu
       if (!runs[j].names.empty() && runs[j].volume != runs[i].volume) next = runs[j].volume;
     Extract(console, runner, toc, archives, runs[i], next, list);
   }
+  EraseProgress();
   console << '\n';
   console.nprintf(MessageId::kLoadingFinished);
 }

@@ -22,8 +22,11 @@ class CommandRunner;
 // member name the archive lacks, a member that would be written through a
 // symbolic link, a failed extraction) is named on the error stream, then
 // message 59 is printed and the run ends through exite(1).
+// With `progress`, a line on the console's error stream tells how far the
+// reads of the archives have come; it is erased before the load reports
+// anything or ends.
 void RunTAR(Console& console, CommandRunner& runner, const std::string& distribution_directory,
             const std::string& toc_path, const std::string& selection_file, int name_variant_index,
-            bool list);
+            bool list, bool progress = false);
 
 }  // namespace installer

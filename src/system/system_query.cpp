@@ -39,4 +39,6 @@ std::optional<std::string> PosixSystemQuery::CurrentDirectory() {
 
 bool PosixSystemQuery::ChangeDirectory(const std::string& path) { return chdir(path.c_str()) == 0; }
 
+bool PosixSystemQuery::ErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
 }  // namespace installer

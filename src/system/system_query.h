@@ -30,6 +30,8 @@ class SystemQuery {
   virtual std::optional<std::string> CurrentDirectory() = 0;
   // Makes `path` the current directory; false with errno set on failure.
   virtual bool ChangeDirectory(const std::string& path) = 0;
+  // True when the process's standard error is a terminal.
+  virtual bool ErrorIsTerminal() { return false; }
 };
 
 class PosixSystemQuery : public SystemQuery {
@@ -39,6 +41,7 @@ class PosixSystemQuery : public SystemQuery {
   std::optional<std::string> HomeOf(const std::string& name) override;
   std::optional<std::string> CurrentDirectory() override;
   bool ChangeDirectory(const std::string& path) override;
+  bool ErrorIsTerminal() override;
 };
 
 }  // namespace installer
