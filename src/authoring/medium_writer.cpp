@@ -18,7 +18,6 @@
 #include "authoring/resolved_path.h"
 #include "authoring/staging_tree.h"
 #include "authoring/table_of_contents.h"
-#include "authoring/volume_size.h"
 #include "medium/checksum_list.h"
 #include "medium/medium_names.h"
 
@@ -104,7 +103,6 @@ std::vector<std::string> WriteMedium(const Manifest& manifest, const std::string
                     "02tar.z, 02tar.Z or 02TAR.Z to tell that the archives are compressed");
   const std::vector<std::string> extra_names = ExtraNames(options);
   if (options.warnings) {
-    WarnOfLargeVolumes(toc, *options.warnings);
     WarnOfLinksOutOfTheProduct(toc, *options.warnings);
   }
 
