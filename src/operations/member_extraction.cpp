@@ -77,6 +77,9 @@ ExtractionOutcome ExtractMembers(CommandRunner& runner, int fd, bool compressed,
     outcome.error = std::strerror(errno);
     return outcome;
   }
+  // A larger pipe lets /bin/tar read whole records with fewer switches;
+  // where the system refuses, the default serves.
+  ::fcntl(to_tar[1], F_SETPIPE_SZ, static_cast<int>(kExtractChunk));
   // The decompressor reads the open file itself, from its start.
   int from_gunzip[2] = {-1, -1};
   int gunzip = -1;
