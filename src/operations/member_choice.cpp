@@ -1,5 +1,7 @@
 #include "operations/member_choice.h"
 
+#include <unordered_map>
+
 #include "medium/member_names.h"
 #include "medium/member_path.h"
 
@@ -24,37 +26,47 @@ std::optional<std::string_view> TocPaths::Cover(std::string_view path) const {
 MemberChoice ChooseMembers(const TocPaths& toc, const std::vector<std::string>& run_names,
                            const std::vector<TarMember>& members) {
   MemberChoice choice;
-  PathSet wanted;
+  // The run's paths, and whether the archive holds each (as a member, or
+  // as a directory above one).
+  std::unordered_map<std::string, bool, PathHash, std::equal_to<>> wanted;
   for (const std::string& name : run_names)
-    if (std::optional<std::string> path = InstallPath(name)) wanted.insert(std::move(*path));
-
-  // Every path the archive holds, and every directory above one.
-  PathSet held;
+    if (std::optional<std::string> path = InstallPath(name))
+      wanted.emplace(std::move(*path), false);
+  std::vector<std::string> paths(members.size());
   choice.extract.assign(members.size(), false);
   for (std::size_t i = 0; i < members.size(); ++i) {
     const TarMember& member = members[i];
     // A volume label is no file; a name /bin/tar would rewrite is never
     // extracted.
     if (member.type == 'V') continue;
-    const std::optional<std::string> path = InstallPath(member.name);
+    std::optional<std::string> path = InstallPath(member.name);
     if (!path || path->empty()) continue;
-    for (std::string_view above = *path;;) {
-      if (held.find(above) != held.end()) break;
-      held.emplace(above);
-      const std::size_t slash = above.rfind('/');
-      if (slash == std::string_view::npos) break;
-      above = above.substr(0, slash);
-    }
     const std::optional<std::string_view> cover = toc.Cover(*path);
-    if (cover && wanted.find(*cover) != wanted.end()) {
+    if (const auto found = cover ? wanted.find(*cover) : wanted.end(); found != wanted.end()) {
+      found->second = true;
       choice.extract[i] = true;
       choice.chosen.push_back(i);
       choice.paths.push_back(*path);
     }
+    paths[i] = std::move(*path);
   }
+  // A name no member chosen for it showed to be held may still lie above
+  // members that deeper entries cover: looked for once, over every path.
+  PathSet held;
+  const auto holds = [&](const std::string& path) {
+    if (held.empty())
+      for (const std::string& member : paths)
+        for (std::string_view above = member; !above.empty();) {
+          if (held.find(above) != held.end()) break;
+          held.emplace(above);
+          const std::size_t slash = above.rfind('/');
+          above = slash == std::string_view::npos ? std::string_view() : above.substr(0, slash);
+        }
+    return held.find(path) != held.end();
+  };
   for (const std::string& name : run_names) {
     const std::optional<std::string> path = InstallPath(name);
-    if (!path || path->empty() || held.find(*path) == held.end()) {
+    if (!path || path->empty() || !(wanted.at(*path) || holds(*path))) {
       choice.missing = name;
       break;
     }
