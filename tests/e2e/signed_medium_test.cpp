@@ -251,6 +251,105 @@ TEST_P(SignedMediumTest, EveryModeAndATableOfContentsArgumentAreChecked) {
   EXPECT_NE(run.err.find("none of the trusted keys"), std::string::npos) << run.err;
 }
 
+// mkmedium's side: a failure to sign writes nothing, a signature never
+// outlives the list it signed, and an image carries it.
+class SigningTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { Keys::Make(); }
+  static void TearDownTestSuite() { Keys::Drop(); }
+
+  void SetUp() override {
+    if (const std::string missing = Keys::Missing(); !missing.empty()) GTEST_SKIP() << missing;
+    dir.Write("staging/bin/tool", "tool\n");
+    dir.Write("staging/share/data", "data\n");
+    dir.Write("m.manifest", kManifest);
+  }
+
+  ProgramRun Mkmedium(std::vector<std::string> options, const std::string& search_path = "") {
+    ProgramCall call;
+    call.program = MKMEDIUM_BINARY;
+    call.arguments = std::move(options);
+    call.arguments.insert(call.arguments.end(), {"--no-installer", "m.manifest", "staging", "m"});
+    call.directory = dir.path();
+    call.environment = {{"GNUPGHOME", Keys::keys().home()}};
+    if (!search_path.empty()) call.environment["PATH"] = search_path;
+    return RunProgram(call);
+  }
+
+  ScratchDir dir;
+};
+
+TEST_F(SigningTest, AFailureToSignWritesNothing) {
+  ProgramRun made = Mkmedium({"--sign=<nobody@example.invalid>"});
+  EXPECT_EQ(made.status, 1);
+  EXPECT_NE(made.err.find("mkmedium: " + std::string(GPG_PROGRAM) +
+                          " failed signing the checksum list with the key "
+                          "'<nobody@example.invalid>'\n"),
+            std::string::npos)
+      << made.err;
+  EXPECT_FALSE(dir.Exists("m"));
+
+  ASSERT_EQ(Mkmedium({"--sign=" + ThrowawayKeys::KeyName("vendor")}).status, 0);
+  const std::vector<std::string> before = dir.List("m");
+  const std::string signature = dir.Read("m/00.sig");
+  dir.Write("staging/share/data", "changed\n");
+  made = Mkmedium({"--sign=<nobody@example.invalid>"});
+  EXPECT_EQ(made.status, 1);
+  EXPECT_EQ(dir.List("m"), before);
+  EXPECT_EQ(dir.Read("m/00.sig"), signature);
+
+  // Without gpg on the path, before anything is written.
+  dir.MakeDir("empty");
+  made = Mkmedium({"--sign=" + ThrowawayKeys::KeyName("vendor")}, dir / "empty");
+  EXPECT_EQ(made.status, 1);
+  EXPECT_EQ(
+      made.err,
+      "mkmedium: --sign needs gpg, which is not on PATH (on Debian: apt-get install gnupg)\n");
+  EXPECT_EQ(Mkmedium({"--sign="}).status, 2);
+}
+
+// A medium written again unsigned over a signed one keeps no signature of
+// the old list: the installer would refuse the medium as forged.
+TEST_F(SigningTest, AMediumWrittenAgainUnsignedLosesTheOldSignature) {
+  ASSERT_EQ(Mkmedium({"--sign=" + ThrowawayKeys::KeyName("vendor")}).status, 0);
+  ASSERT_TRUE(dir.Exists("m/00.sig"));
+  dir.Write("m/notes", "kept");
+  ASSERT_EQ(Mkmedium({}).status, 0);
+  EXPECT_EQ(dir.List("m"),
+            (std::vector<std::string>{"00.sum", "01.toc", "02.tar", "03.tar", "notes"}));
+  // The list does not name its own signature.
+  ASSERT_EQ(Mkmedium({"--sign=" + ThrowawayKeys::KeyName("vendor")}).status, 0);
+  EXPECT_EQ(dir.Read("m/00.sum").find("00.sig"), std::string::npos);
+}
+
+// The image carries the signature; a disc shown with plain ISO 9660 names
+// (01.TOC;1, 00.SUM;1, 00.SIG;1) is checked under those.
+TEST_F(SigningTest, AnImageCarriesTheSignatureUnderItsPresentedName) {
+  if (std::string(XORRISO_PROGRAM).empty()) GTEST_SKIP() << "xorriso is not installed";
+  const ProgramRun made = Mkmedium({"--sign=" + ThrowawayKeys::KeyName("vendor"), "--iso=m.iso"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProgramCall extract;
+  extract.program = XORRISO_PROGRAM;
+  extract.arguments = {"-read_fs", "ecma119",     "-ecma119_map", "unmapped", "-osirrox",  "on",
+                       "-indev",   dir / "m.iso", "-extract",     "/",        dir / "disc"};
+  extract.directory = dir.path();
+  ASSERT_EQ(RunProgram(extract).status, 0);
+  EXPECT_EQ(dir.List("disc"),
+            (std::vector<std::string>{"00.SIG;1", "00.SUM;1", "01.TOC;1", "02.TAR;1", "03.TAR;1"}));
+  for (const std::string& keyring : {Keys::Keyring("vendor"), Keys::Keyring("stranger")}) {
+    ProgramCall call;
+    call.arguments = {"-load"};
+    call.directory = dir.path();
+    call.environment = {{"INSTALL_MEDIUM_KEYRING", keyring}};
+    call.input = dir / "disc" + "\n" + dir / "inst" + "\n\n\n\n\n\n";
+    const ProgramRun run = RunProgram(call);
+    const bool trusted = keyring == Keys::Keyring("vendor");
+    EXPECT_EQ(run.status, trusted ? 0 : 1) << run.out << run.err;
+    EXPECT_EQ(run.err.empty(), trusted) << run.err;
+  }
+  EXPECT_EQ(dir.Read("inst/bin/tool"), "tool\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(NameVariants, SignedMediumTest, ::testing::Values("01.toc", "01.TOC;1"),
                          [](const ::testing::TestParamInfo<const char*>& variant) {
                            return variant.index == 0 ? std::string("LowerCase")
