@@ -77,8 +77,8 @@ std::vector<std::string> ExtraNames(const MediumOptions& options) {
     const std::string name = fs::path(extra).filename().string();
     if (IsMediumFileName(name))
       throw ToolError(extra +
-                      " would take the name of a table of contents, a checksum list, its "
-                      "signature or an archive");
+                      " would take the name of a table of contents, a checksum list or an "
+                      "archive");
     if (std::find(names.begin(), names.end(), name) != names.end())
       throw ToolError("two files to add are named " + name);
     names.push_back(name);

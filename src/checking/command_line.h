@@ -26,8 +26,8 @@ class UsageError : public std::runtime_error {
 };
 
 inline constexpr char kCheckUsage[] =
-    "Usage: checkmedium [--strict] [--keyring KEYRING]... MEDIUM_DIR\n"
-    "                   [--installed INSTALL_DIR [--absent-is-problem]]\n"
+    "Usage: checkmedium [--strict] MEDIUM_DIR [--installed INSTALL_DIR [--absent-is-problem]]\n"
+    "       checkmedium --keyring KEYRING [--keyring KEYRING]... [OPTION]... MEDIUM_DIR\n"
     "       checkmedium --help | --version\n";
 
 // Prints "checkmedium: " and `reason`, the usage line and a pointer to
