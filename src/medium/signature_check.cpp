@@ -31,7 +31,7 @@ std::string Word(std::string_view arguments, std::size_t index) {
   }
 }
 
-// gpgv's error stream as one line per message, without blank lines.
+// `text` without the newlines and blanks that end it.
 std::string Trimmed(std::string_view text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
   return std::string(text);

@@ -241,12 +241,24 @@ TEST_P(SignedMediumTest, EveryModeAndATableOfContentsArgumentAreChecked) {
     EXPECT_EQ(run.out.find("Enter pathname to install directory"), std::string::npos) << run.out;
     EXPECT_NE(run.err.find("none of the trusted keys"), std::string::npos) << run.err;
   }
+  // A relative keyring is taken from the directory the installer starts in.
+  dir.Write("here.gpg", testing_support::ReadFile(Keys::Keyring("vendor")));
+  ProgramRun run = Install("m", "here.gpg");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("none of the trusted keys"), std::string::npos) << run.err;
+  // A place that names nothing is refused before the first question.
+  run = Install("m", "absent.gpg");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "install: INSTALL_MEDIUM_KEYRING: " + (dir / "absent.gpg") +
+                         ": No such file or directory\n");
+
   ProgramCall call;
   call.arguments = {"-load", dir / ("m/" + toc)};
   call.directory = dir.path();
   call.environment = {{"INSTALL_MEDIUM_KEYRING", Keys::Keyring("vendor")}};
   call.input = dir / "m" + "\n" + dir / "inst" + "\n\n\n\n\n\n";
-  const ProgramRun run = RunProgram(call);
+  run = RunProgram(call);
   EXPECT_EQ(run.status, 1) << run.out;
   EXPECT_NE(run.err.find("none of the trusted keys"), std::string::npos) << run.err;
 }
