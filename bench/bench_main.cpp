@@ -12,9 +12,12 @@
 //      (through gunzip for the compressed one);
 //   5. peak memory of the installer at 100,000 entries;
 //   6. loading with the medium's checksum list against without it, and
-//      checkmedium --installed against reading archives and files once.
-// Usage: installer_bench [--quick] [--long-runs | --integrity]  (quick: a
-// tenth of the sizes; long runs: benchmark 4 alone; integrity: 6 alone)
+//      checkmedium --installed against reading archives and files once;
+//   7. the start of a run on the signed sample medium with trusted keys
+//      against without them.
+// Usage: installer_bench [--quick] [--long-runs | --integrity | --signature]
+// (quick: a tenth of the sizes; long runs: benchmark 4 alone; integrity: 6
+// alone; signature: 7 alone)
 
 #include <unistd.h>
 
@@ -36,6 +39,7 @@
 #include "measuring.h"
 #include "medium_generator.h"
 #include "messages/catalogue.h"
+#include "signature_bench.h"
 #include "system/command_runner.h"
 #include "system/shell_quote.h"
 
@@ -143,11 +147,12 @@ void Dialogue(const fs::path& root, int entries) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool quick = false, long_runs_only = false, integrity_only = false;
+  bool quick = false, long_runs_only = false, integrity_only = false, signature_only = false;
   for (int i = 1; i < argc; ++i) {
     quick = quick || std::strcmp(argv[i], "--quick") == 0;
     long_runs_only = long_runs_only || std::strcmp(argv[i], "--long-runs") == 0;
     integrity_only = integrity_only || std::strcmp(argv[i], "--integrity") == 0;
+    signature_only = signature_only || std::strcmp(argv[i], "--signature") == 0;
   }
   const int scale = quick ? 10 : 1;
   char pattern[] = "/tmp/installer-benchXXXXXX";
@@ -156,6 +161,11 @@ int main(int argc, char** argv) {
   if (long_runs_only) {
     bench::LoadingAgainstWholeArchive(root, 30000 / scale);
     bench::LongVolumeRun(root, 200000 / scale);
+    fs::remove_all(root);
+    return 0;
+  }
+  if (signature_only) {
+    bench::StartWithSignature(root);
     fs::remove_all(root);
     return 0;
   }
@@ -169,6 +179,7 @@ int main(int argc, char** argv) {
   Loading(root, 20000 / scale, true);
   bench::LoadingWithChecksumList(root, 20000 / scale);
   bench::CheckInstalledTree(root, 20000 / scale);
+  bench::StartWithSignature(root);
   long peak_kib = 0;
   Verification(root, 100000 / scale, &peak_kib);
   Dialogue(root, 25000 / scale);

@@ -25,6 +25,9 @@ const char kUsage[] =
     "  --no-installer      leave the installer out\n"
     "  --iso=FILE          write an ISO 9660 image of OUTPUT_DIR, with Rock Ridge and\n"
     "                      Joliet names, into FILE (needs xorriso)\n"
+    "  --sign=KEY          sign the checksum list with KEY from gpg's keyring: a\n"
+    "                      detached signature 00.sig beside 00.sum (00.SIG;1 beside\n"
+    "                      00.SUM;1, and so on), which the installer checks\n"
     "  --no-warn-unnamed   say nothing of staged files that no manifest line names\n"
     "  --help              print this text and exit\n"
     "  --version           print the version and exit\n"
@@ -96,6 +99,9 @@ Invocation ParseCommandLine(const std::vector<std::string>& arguments) {
       invocation.options.installer = *installer;
     } else if (auto iso = OptionValue(arguments, i, "--iso")) {
       invocation.iso_image = *iso;
+    } else if (auto key = OptionValue(arguments, i, "--sign")) {
+      if (key->empty()) throw ToolError("--sign needs a key");
+      invocation.options.signing_key = *key;
     } else {
       throw ToolError("unknown option " + word);
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "authoring/authoring_error.h"
+#include "authoring/program_search.h"
 #include "authoring/resolved_path.h"
 #include "system/shell_quote.h"
 
@@ -21,24 +22,6 @@ namespace {
 
 std::string AbsolutePath(const std::string& path) {
   return fs::absolute(fs::path(path)).lexically_normal().string();
-}
-
-// The first executable `name` in the directories of `search_path`, or "".
-std::string FindProgram(const std::string& name, const std::string& search_path) {
-  std::size_t start = 0;
-  while (start <= search_path.size()) {
-    std::size_t colon = search_path.find(':', start);
-    if (colon == std::string::npos) colon = search_path.size();
-    std::string directory = search_path.substr(start, colon - start);
-    if (directory.empty()) directory = ".";
-    const std::string candidate = AbsolutePath(directory + "/" + name);
-    struct stat info {};
-    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        access(candidate.c_str(), X_OK) == 0)
-      return candidate;
-    start = colon + 1;
-  }
-  return "";
 }
 
 // What xorriso said, without its greeting and blank lines.

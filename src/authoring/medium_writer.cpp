@@ -14,6 +14,7 @@
 #include "authoring/checksum_list_writer.h"
 #include "authoring/interruption.h"
 #include "authoring/link_warnings.h"
+#include "authoring/list_signer.h"
 #include "authoring/pending_medium.h"
 #include "authoring/resolved_path.h"
 #include "authoring/staging_tree.h"
@@ -136,7 +137,13 @@ std::vector<std::string> WriteMedium(const Manifest& manifest, const std::string
   if (!options.installer.empty() && chmod(medium.PathOf(kInstallerName).c_str(), 0755) != 0)
     throw SystemError("cannot make " + medium.PathOf(kInstallerName) + " executable", errno);
   ThrowIfInterrupted();
-  WriteChecksumList(medium, std::string(kChecksumListNames[options.name_variant]));
+  const std::string list_name(kChecksumListNames[options.name_variant]);
+  WriteChecksumList(medium, list_name);
+  if (!options.signing_key.empty()) {
+    SignChecksumList(runner, options.gpg, options.signing_key, medium.PathOf(list_name),
+                     medium.PathOf(std::string(kSignatureNames[options.name_variant])));
+    ThrowIfInterrupted();
+  }
   std::optional<PendingImage> image;
   if (options.iso != nullptr) {
     image.emplace(*options.iso);

@@ -31,6 +31,11 @@ struct MediumOptions {
   // The image to write of the medium (none when null): written before
   // the medium is moved into place, and moved into place with it.
   const IsoPlan* iso = nullptr;
+  // The key that signs the checksum list (none when empty), with gpg at
+  // `gpg`: the signature lies beside the list, under the name of the same
+  // variant (kSignatureNames), and in the image.
+  std::string signing_key;
+  std::string gpg;
 };
 
 // Writes the medium of `manifest` (read from `manifest_file`) with the

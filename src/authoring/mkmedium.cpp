@@ -10,6 +10,7 @@
 #include "authoring/installer_location.h"
 #include "authoring/interruption.h"
 #include "authoring/iso_image.h"
+#include "authoring/list_signer.h"
 #include "authoring/manifest.h"
 #include "authoring/medium_writer.h"
 
@@ -31,12 +32,12 @@ int RunMkmedium(const std::vector<std::string>& arguments, const std::string& ow
     if (invocation.installer == InstallerChoice::kDefault)
       invocation.options.installer = DefaultInstaller(own_path);
     if (invocation.installer == InstallerChoice::kNone) invocation.options.installer.clear();
+    const char* path_variable = std::getenv("PATH");
+    const std::string search_path = path_variable != nullptr ? path_variable : "/usr/bin:/bin";
     std::optional<IsoPlan> iso;
-    if (!invocation.iso_image.empty()) {
-      const char* search_path = std::getenv("PATH");
-      iso = PlanIsoImage(invocation.iso_image, invocation.output_dir,
-                         search_path != nullptr ? search_path : "/usr/bin:/bin");
-    }
+    if (!invocation.iso_image.empty())
+      iso = PlanIsoImage(invocation.iso_image, invocation.output_dir, search_path);
+    if (!invocation.options.signing_key.empty()) invocation.options.gpg = FindGpg(search_path);
     std::ifstream file(invocation.manifest);
     if (!file) throw SystemError(invocation.manifest, errno);
     // Every fault of the manifest is reported at once, with those of the

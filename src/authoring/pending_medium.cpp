@@ -38,6 +38,8 @@ bool IsMediumFileName(const std::string& name) {
     if (name == toc) return true;
   for (std::string_view list : kChecksumListNames)
     if (name == list) return true;
+  for (std::string_view signature : kSignatureNames)
+    if (name == signature) return true;
   for (std::string_view suffix : kArchiveFileSuffixes)
     if (HasVolumeAndEnding(name, suffix)) return true;
   for (std::string_view probe : kCompressedProbes)

@@ -25,8 +25,9 @@ class PendingMedium {
   // Moves the files into place. A missing output directory is the hidden
   // directory renamed. An existing one keeps its other files (a program,
   // notes), but every file in it named as a table of contents, a checksum
-  // list, a plain or a compressed archive is replaced or deleted, so
-  // nothing of an earlier medium can be mistaken for part of this one.
+  // list, its signature, a plain or a compressed archive is replaced or
+  // deleted, so nothing of an earlier medium can be mistaken for part of
+  // this one.
   // Throws AuthoringError, before anything is moved, when a directory in
   // the output directory takes the name of a file of the medium.
   void Commit();
@@ -38,7 +39,7 @@ class PendingMedium {
 };
 
 // Whether `name` is a medium file name: one of the six table-of-contents
-// names or checksum list names, or two characters followed by an archive
+// names, checksum list names or signature names, or two characters followed by an archive
 // suffix or a compressed archive ending.
 bool IsMediumFileName(const std::string& name);
 

@@ -4,12 +4,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 
 #include "checking/command_line.h"
 #include "checking/installed_comparison.h"
 #include "checking/list_check.h"
+#include "checking/list_signature_check.h"
 #include "checking/medium_files.h"
 #include "checking/product_links.h"
 #include "checking/report.h"
@@ -18,6 +21,7 @@
 #include "medium/archive_naming.h"
 #include "medium/checksum_list.h"
 #include "medium/medium_names.h"
+#include "medium/signature_check.h"
 
 namespace installer::checking {
 
@@ -35,6 +39,9 @@ constexpr char kDescription[] =
     "\n"
     "  --installed INSTALL_DIR  also compare INSTALL_DIR with the medium\n"
     "  --absent-is-problem      with --installed: paths not installed are problems\n"
+    "  --keyring KEYRING        the checksum list must be signed by a key of KEYRING\n"
+    "                           (a keyring file as gpg --export writes it, or a\n"
+    "                           directory of such files named *.gpg); repeatable\n"
     "  --strict                 warnings are problems\n"
     "  --help                   print this text\n"
     "  --version                print the version\n"
@@ -76,13 +83,14 @@ std::string OtherNames(const std::string& directory, const std::string& volume) 
 
 class MediumChecker {
  public:
-  MediumChecker(const CheckOptions& options, std::ostream& out)
-      : options_(options), report_(out), directory_(Trimmed(options.medium_dir)) {}
+  MediumChecker(const CheckOptions& options, std::ostream& out, CommandRunner& runner)
+      : options_(options), runner_(runner), report_(out), directory_(Trimmed(options.medium_dir)) {}
 
   int Run(std::ostream& out, std::ostream& err) {
     if (!IsDirectory(directory_, err)) return kCannotCheck;
     if (!options_.install_dir.empty() && !IsDirectory(options_.install_dir, err))
       return kCannotCheck;
+    if (!SettleKeyrings(err)) return kCannotCheck;
     const int variant = FindTocName(directory_);
     if (variant < 0) {
       err << "checkmedium: " << directory_
@@ -102,6 +110,14 @@ class MediumChecker {
     if (!entries) {
       err << "checkmedium: " << toc_ << ": " << std::strerror(error) << '\n';
       return kCannotCheck;
+    }
+    if (!keyrings_.empty()) {
+      std::string why;
+      if (!CheckListSignature(files, directory_, variant, keyrings_, gpgv_, TemporaryDirectory(),
+                              runner_, report_, why)) {
+        err << "checkmedium: " << why << '\n';
+        return kCannotCheck;
+      }
     }
     ListCheck list(files, directory_, report_);
     list.Read(variant, toc_);
@@ -181,7 +197,42 @@ class MediumChecker {
     }
   }
 
+  // The keyring files of --keyring, and gpgv, into `keyrings_` and
+  // `gpgv_`; false after saying on `err` why they cannot be used.
+  bool SettleKeyrings(std::ostream& err) {
+    for (const std::string& place : options_.keyrings) {
+      const Keyrings found = KeyringFiles(
+          place.starts_with('/') ? place : std::filesystem::absolute(place).string(), false);
+      if (!found.error.empty()) {
+        err << "checkmedium: --keyring: " << found.error << '\n';
+        return false;
+      }
+      if (found.files.empty()) {
+        err << "checkmedium: --keyring: " << place << ": no keyring (*.gpg) in it\n";
+        return false;
+      }
+      keyrings_.insert(keyrings_.end(), found.files.begin(), found.files.end());
+    }
+    if (keyrings_.empty()) return true;
+    gpgv_ = FindGpgv();
+    if (gpgv_.empty()) {
+      err << "checkmedium: --keyring needs gpgv, which is in none of";
+      for (std::string_view path : kGpgvPaths) err << ' ' << path;
+      err << '\n';
+      return false;
+    }
+    return true;
+  }
+
+  static std::string TemporaryDirectory() {
+    const char* tmpdir = std::getenv("TMPDIR");
+    return tmpdir != nullptr && tmpdir[0] == '/' ? tmpdir : "/tmp";
+  }
+
   const CheckOptions& options_;
+  CommandRunner& runner_;
+  std::vector<std::string> keyrings_;
+  std::string gpgv_;
   Report report_;
   std::string directory_;
   std::string toc_;
@@ -189,8 +240,8 @@ class MediumChecker {
 
 }  // namespace
 
-int RunCheckmedium(const std::vector<std::string>& arguments, std::ostream& out,
-                   std::ostream& err) {
+int RunCheckmedium(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                   CommandRunner& runner) {
   CheckOptions options;
   try {
     options = ParseCheckCommandLine(arguments);
@@ -206,7 +257,7 @@ int RunCheckmedium(const std::vector<std::string>& arguments, std::ostream& out,
     out << "checkmedium " << CHECKMEDIUM_VERSION << '\n';
     return kClean;
   }
-  return MediumChecker(options, out).Run(out, err);
+  return MediumChecker(options, out, runner).Run(out, err);
 }
 
 }  // namespace installer::checking

@@ -37,6 +37,11 @@ CheckOptions ParseCheckCommandLine(const std::vector<std::string>& arguments) {
                    [](const std::string& message) { return UsageError(message); }, "INSTALL_DIR")) {
       options.install_dir = *dir;
       installed = true;
+    } else if (auto keyring = OptionValue(
+                   arguments, i, "--keyring",
+                   [](const std::string& message) { return UsageError(message); }, "KEYRING")) {
+      if (keyring->empty()) throw UsageError("KEYRING is empty");
+      options.keyrings.push_back(*keyring);
     } else {
       throw UsageError("unknown option " + word);
     }

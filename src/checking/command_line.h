@@ -13,6 +13,9 @@ struct CheckOptions {
   std::string install_dir;  // empty: the medium alone is checked
   bool absent_is_problem = false;
   bool strict = false;  // warnings count as problems
+  // Keyring files or directories of keyrings: when any is given, the
+  // checksum list must carry a signature that their keys verify.
+  std::vector<std::string> keyrings;
   bool help = false;
   bool version = false;
 };
@@ -24,6 +27,7 @@ class UsageError : public std::runtime_error {
 
 inline constexpr char kCheckUsage[] =
     "Usage: checkmedium [--strict] MEDIUM_DIR [--installed INSTALL_DIR [--absent-is-problem]]\n"
+    "       checkmedium --keyring KEYRING [--keyring KEYRING]... [OPTION]... MEDIUM_DIR\n"
     "       checkmedium --help | --version\n";
 
 // Prints "checkmedium: " and `reason`, the usage line and a pointer to

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace installer {
 
@@ -21,6 +22,8 @@ struct Environment {
   std::optional<std::string> TMPDIR;
   std::optional<std::string> HOME;
   std::optional<std::string> PLXPWD;
+  // A keyring file or directory of trusted keys, in place of the system's.
+  std::optional<std::string> INSTALL_MEDIUM_KEYRING;
 };
 
 struct Session {
@@ -39,6 +42,10 @@ struct Session {
   // The table-of-contents argument made absolute, when one was given.
   std::optional<std::string> toc_argument;
   const WorkingFiles* files = nullptr;
+  // The keyrings of the trusted keys (none: a medium's list need not be
+  // signed), and gpgv, which checks a signature with them.
+  std::vector<std::string> keyrings;
+  std::string gpgv;
 };
 
 }  // namespace installer

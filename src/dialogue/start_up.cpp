@@ -5,12 +5,14 @@
 #include <clocale>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "console/console.h"
 #include "console/exit.h"
 #include "console/translation.h"
 #include "dialogue/install_dialogue.h"
 #include "dialogue/path_expansion.h"
+#include "operations/list_signature.h"
 #include "system/file_access.h"
 #include "system/signals.h"
 #include "system/system_query.h"
@@ -99,6 +101,31 @@ std::string TemporaryDirectory(const Session& session) {
   if (tmpdir.empty()) return "/tmp";
   if (tmpdir[0] == '/') return tmpdir;
   return session.start_directory + "/" + tmpdir;
+}
+
+// The trusted keys and gpgv into the session; false after saying on the
+// error stream why they cannot be used.
+bool SettleTrustedKeys(Session& session) {
+  std::optional<std::string> variable = session.environment.INSTALL_MEDIUM_KEYRING;
+  if (variable && !variable->empty() && (*variable)[0] != '/')
+    variable = session.start_directory + "/" + *variable;
+  Keyrings keyrings = TrustedKeyrings(variable, kTrustedKeysDirectory);
+  std::string error = keyrings.error;
+  if (error.empty() && !keyrings.files.empty()) {
+    session.gpgv = FindGpgv();
+    if (session.gpgv.empty()) {
+      error = "trusted keys are configured (" + keyrings.files.front() +
+              "), but gpgv, which checks signatures with them, is not there:";
+      for (std::string_view path : kGpgvPaths) error += " " + std::string(path);
+    }
+  }
+  if (!error.empty()) {
+    session.console.Flush();
+    session.console.err() << "install: " << error << '\n';
+    return false;
+  }
+  session.keyrings = std::move(keyrings.files);
+  return true;
 }
 
 int RunChecked(const std::vector<std::string>& arguments, Session& session);
@@ -193,6 +220,8 @@ int RunChecked(const std::vector<std::string>& arguments, Session& session) {
     session.toc_argument = path;
   }
 
+  if (!SettleTrustedKeys(session)) return 1;
+
   std::string error;
   std::unique_ptr<WorkingFiles> files = WorkingFiles::Create(TemporaryDirectory(session), &error);
   if (!files) {
@@ -200,6 +229,8 @@ int RunChecked(const std::vector<std::string>& arguments, Session& session) {
     console.err() << "install: " << error << '\n';
     return 1;
   }
+  if (!session.keyrings.empty())
+    for (std::string_view leaf : kSignatureWorkingFiles) files->Add(leaf);
   return RunDialogue(session, *files);
 }
 }  // namespace

@@ -1,11 +1,5 @@
 #include "medium/checksum_list.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 namespace installer {
 
 namespace {
@@ -201,62 +195,28 @@ ChecksumList::Lookup ChecksumList::FindFile(
   return lookup;
 }
 
-LoadedChecksumList LoadChecksumList(const std::string& path) {
+LoadedChecksumList ParseChecksumList(std::string_view text) {
   LoadedChecksumList loaded;
-  // Never blocks on a FIFO; only a regular file is read.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    // No file can have the name: no such entry, a component that is no
-    // directory, or a name too long to denote anything.
-    // A symbolic link that leads nowhere is a list that cannot be read.
-    struct stat link {};
-    const int error = errno;
-    const bool absent = (error == ENOENT && ::lstat(path.c_str(), &link) != 0) ||
-                        error == ENOTDIR || error == ENAMETOOLONG;
-    errno = error;
-    loaded.status =
-        absent ? LoadedChecksumList::Status::kAbsent : LoadedChecksumList::Status::kUnreadable;
-    loaded.error = errno;
-    return loaded;
-  }
-  struct stat status {};
-  std::string text;
-  int error = 0;
-  if (::fstat(fd, &status) != 0) {
-    error = errno;
-  } else if (!S_ISREG(status.st_mode)) {
-    error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-  } else {
-    char buffer[65536];
-    for (;;) {
-      const ssize_t got = ::read(fd, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) error = errno;
-      if (got <= 0) break;
-      if (text.size() + static_cast<std::size_t>(got) > kChecksumListLimit) {
-        error = EFBIG;
-        break;
-      }
-      text.append(buffer, static_cast<std::size_t>(got));
-    }
-  }
-  ::close(fd);
-  if (error != 0) {
-    loaded.status = LoadedChecksumList::Status::kUnreadable;
-    loaded.error = error;
-    return loaded;
-  }
   loaded.status = LoadedChecksumList::Status::kRead;
   std::size_t number = 0;
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const ChecksumLine line = ParseChecksumLine(std::string_view(text).substr(start, end - start));
+    if (end == std::string_view::npos) end = text.size();
+    const ChecksumLine line = ParseChecksumLine(text.substr(start, end - start));
     ++number;
     if (line.kind == ChecksumLine::Kind::kChecksum) loaded.list.Add(line, number);
     if (line.kind == ChecksumLine::Kind::kMalformed) loaded.malformed_lines.push_back(number);
     start = end + 1;
   }
+  return loaded;
+}
+
+LoadedChecksumList LoadChecksumList(const std::string& path) {
+  const SmallFile file = ReadSmallFile(path, kChecksumListLimit);
+  if (file.status == SmallFile::Status::kRead) return ParseChecksumList(file.text);
+  LoadedChecksumList loaded;
+  loaded.status = file.status;
+  loaded.error = file.error;
   return loaded;
 }
 

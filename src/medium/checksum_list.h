@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "medium/small_file.h"
+
 namespace installer {
 
 // The list's name for each name variant index of the table of contents:
@@ -19,6 +21,13 @@ namespace installer {
 // "00.SUM" is an ISO 9660 level-1 name (8.3, upper case, digits).
 inline constexpr std::array<std::string_view, 6> kChecksumListNames = {
     "00.sum", "00.sum;1", "00.sum-1", "00.SUM", "00.SUM;1", "00.SUM-1"};
+
+// The name of the detached OpenPGP signature of the list, beside it, for
+// each name variant index, after the same convention. The signature is not
+// itself named in the list: it is made of the list, so the list cannot
+// hold its checksum.
+inline constexpr std::array<std::string_view, 6> kSignatureNames = {
+    "00.sig", "00.sig;1", "00.sig-1", "00.SIG", "00.SIG;1", "00.SIG-1"};
 
 // A SHA-256 checksum as text: 64 hexadecimal digits.
 inline constexpr std::size_t kChecksumDigits = 64;
@@ -96,11 +105,8 @@ class ChecksumList {
 
 // A checksum list read from a file.
 struct LoadedChecksumList {
-  enum class Status {
-    kAbsent,      // no file of that name, nor any that could have it
-    kUnreadable,  // there, but not a regular file or not readable: `error`
-    kRead,
-  };
+  // As the file was read (absent, unreadable or read).
+  using Status = SmallFile::Status;
   Status status = Status::kAbsent;
   int error = 0;  // errno, when unreadable
   ChecksumList list;
@@ -110,6 +116,9 @@ struct LoadedChecksumList {
 // The largest checksum list read: far beyond the few lines of any medium,
 // so that the list's size never sets the memory of a run.
 inline constexpr std::size_t kChecksumListLimit = 16u << 20;
+
+// The list that `text` holds, read line by line (status kRead).
+LoadedChecksumList ParseChecksumList(std::string_view text);
 
 // Reads the checksum list at `path`. A file that is not a regular file (a
 // directory, a FIFO: nothing blocks) is unreadable, with EISDIR or EINVAL;

@@ -4,15 +4,43 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "checksums/sha256.h"
 
 namespace installer {
 
+namespace {
+
+struct PinnedList {
+  std::string directory;
+  int variant = -1;
+  std::string text;
+};
+
+// The one list pinned in this run, when there is one.
+PinnedList& Pinned() {
+  static PinnedList pinned;
+  return pinned;
+}
+
+LoadedChecksumList LoadList(const std::string& directory, int variant, const std::string& path) {
+  const PinnedList& pinned = Pinned();
+  if (pinned.variant == variant && pinned.directory == directory)
+    return ParseChecksumList(pinned.text);
+  return LoadChecksumList(path);
+}
+
+}  // namespace
+
+void PinChecksumList(const std::string& directory, int variant, std::string text) {
+  Pinned() = PinnedList{directory, variant, std::move(text)};
+}
+
 MediumChecksums::MediumChecksums(const std::string& directory, int name_variant_index)
     : directory_(directory),
       path_(directory + "/" + std::string(kChecksumListNames.at(name_variant_index))),
-      loaded_(LoadChecksumList(path_)) {}
+      loaded_(LoadList(directory, name_variant_index, path_)) {}
 
 std::string MediumChecksums::Problem() const {
   switch (loaded_.status) {

@@ -46,6 +46,13 @@ class MediumChecksums {
   LoadedChecksumList loaded_;
 };
 
+// Makes `text` the checksum list of `directory` under name variant
+// `variant` for the rest of the run: MediumChecksums and
+// CheckTableOfContents read these bytes for them and never the file again.
+// A list whose signature was checked is pinned so, so that everything
+// checked against the list is checked against the bytes that were signed.
+void PinChecksumList(const std::string& directory, int variant, std::string text);
+
 // Checks the table of contents `toc_name` (a file of `directory`) against
 // the medium's checksum list there, when the list can be used and names it.
 // Returns why it fails (its checksum differs, the list gives it two, it

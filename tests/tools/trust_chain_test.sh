@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Runs the commands of the guide's "Signed media" section, as written, in a
+# scratch directory: the vendor's key (made without a passphrase), the signed
+# medium, the administrator's trusted key, checkmedium and the installer on
+# the medium. Then forges the medium's list and sees both refuse it.
+#
+#   bash tests/tools/trust_chain_test.sh GUIDE SOURCE_DIR MKMEDIUM CHECKMEDIUM INSTALLER
+# Exit status 77 (skipped) without gpg or gpgv.
+set -uo pipefail
+guide=$1 source_dir=$2 mkmedium=$3 checkmedium=$4 installer=$5
+command -v gpg >/dev/null || { echo "skipped: gpg is not installed"; exit 77; }
+[ -x /usr/bin/gpgv ] || [ -x /bin/gpgv ] || { echo "skipped: gpgv is not installed"; exit 77; }
+
+scratch=$(mktemp -d)
+cleanup() {
+  GNUPGHOME=$scratch/home/release-keys gpgconf --kill all 2>/dev/null
+  GNUPGHOME=$scratch/home/.gnupg gpgconf --kill all 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+mkdir -p "$scratch/home" "$scratch/build" "$scratch/bin" "$scratch/inst"
+ln -s "$source_dir/sample" "$scratch/sample"
+ln -s "$mkmedium" "$scratch/build/mkmedium"
+ln -s "$checkmedium" "$scratch/bin/checkmedium"
+
+# The section's shell blocks, with the scratch directory standing in for the
+# places of a real machine.
+section=$(sed -n '/^## Signed media/,/^## [^S]/p' "$guide")
+blocks=$(awk '/^```sh$/{on=1; next} /^```$/{if (on) print "#"; on=0} on' <<<"$section")
+[ "$(grep -c '^#$' <<<"$blocks")" = 3 ] || { echo "expected 3 sh blocks in the section"; exit 1; }
+script=$(sed -e "s|gpg --quick-generate-key|gpg --batch --passphrase '' --quick-generate-key|" \
+             -e "s|/etc/install-medium|$scratch/etc/install-medium|g" \
+             -e "s|/mnt/cdrom|$scratch/build/medium-signed|g" \
+             -e "s|/opt/install-tools/libexec/install-medium/install|$installer|g" <<<"$blocks")
+run() {
+  (cd "$scratch" && HOME=$scratch/home PATH=$scratch/bin:$PATH LANG=C \
+    INSTALL_MEDIUM_KEYRING=$scratch/etc/install-medium/trusted.gpg.d \
+    bash -e -c "$1" <<<$'.\n'"$scratch/inst"$'\n\n\n\n\n\n')
+}
+
+out=$(run "$script" 2>&1)
+status=$?
+if [ $status -ne 0 ] || ! grep -q "Finished loading package(s)" <<<"$out" ||
+   [ ! -f "$scratch/inst/tools/edit" ]; then
+  echo "the section's commands failed (status $status):"
+  echo "$out"
+  exit 1
+fi
+
+# A forged list: each command of the last block (checkmedium, the installer)
+# refuses the medium.
+echo "# forged" >>"$scratch/build/medium-signed/00.sum"
+last=$(awk '/^#$/{n++; next} n == 2' <<<"$script")
+while IFS= read -r command; do
+  out=$(run "$command" 2>&1)
+  status=$?
+  if [ $status -ne 1 ] || ! grep -q "00.sig: bad signature by key" <<<"$out"; then
+    echo "$command: a forged medium was not refused (status $status):"
+    echo "$out"
+    exit 1
+  fi
+done <<<"$last"
+echo "trust chain: the guide's commands sign, trust, check and load; a forged list is refused"
