@@ -15,4 +15,7 @@ namespace installer {
 // with a ".." component.
 std::optional<std::string> InstallPath(std::string_view name);
 
+// Whether `name` is its own InstallPath already, and not empty.
+bool IsInstallPath(std::string_view name);
+
 }  // namespace installer

@@ -12,10 +12,10 @@ class LinkFinder {
  public:
   // The first directory of `path` that is a symbolic link (its own path
   // too, when `whole`), or nullopt.
-  std::optional<std::string> Through(const std::string& path, bool whole) {
+  std::optional<std::string> Through(std::string_view path, bool whole) {
     for (std::size_t slash = path.find('/');; slash = path.find('/', slash + 1)) {
       if (slash == std::string::npos && !whole) return std::nullopt;
-      const std::string_view prefix = std::string_view(path).substr(0, slash);
+      const std::string_view prefix = path.substr(0, slash);
       if (made_links_.find(prefix) != made_links_.end()) return std::string(prefix);
       if (safe_.find(prefix) == safe_.end()) {
         // The directories above are no links, so lstat reaches this one
@@ -49,15 +49,15 @@ std::optional<LinkedName> FirstMemberThroughLink(const std::vector<TarMember>& m
   LinkFinder finder;
   for (std::size_t i = 0; i < choice.chosen.size(); ++i) {
     const TarMember& member = members[choice.chosen[i]];
-    const std::string& path = choice.paths[i];
+    const std::string_view path = choice.paths[i];
     if (std::optional<std::string> link = finder.Through(path, member.type == '5'))
-      return LinkedName{path, *link};
+      return LinkedName{std::string(path), *link};
     if (member.type == '1') {
       if (const std::optional<std::string> target = InstallPath(member.link); target)
         if (std::optional<std::string> link = finder.Through(*target, false))
-          return LinkedName{path, *link};
+          return LinkedName{std::string(path), *link};
     }
-    if (member.type == '2') finder.Made(path);
+    if (member.type == '2') finder.Made(std::string(path));
   }
   return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -91,8 +92,9 @@ class HeldSignals {
 };
 
 // Extracts one volume run from its archive.
-void Extract(Console& console, CommandRunner& runner, const TocPaths& toc, ArchiveReads& archives,
-             const VolumeRun& run, const std::string& next_volume, bool list) {
+void Extract(Console& console, CommandRunner& runner, const std::function<const TocPaths&()>& toc,
+             ArchiveReads& archives, const VolumeRun& run, const std::string& next_volume,
+             bool list) {
   console.Flush();
   {
     HeldSignals held;
@@ -109,11 +111,15 @@ void Extract(Console& console, CommandRunner& runner, const TocPaths& toc, Archi
     // The next archive is read while this one is extracted.
     if (!next_volume.empty()) archives.Prefetch(next_volume);
     if (!choice.chosen.empty()) {
+      const auto progress = [](std::uint64_t bytes) {
+        if (g_progress) g_progress->Add(bytes);
+      };
+      // A run that takes every member hands /bin/tar the open file itself.
       const ExtractionOutcome outcome =
-          ExtractMembers(runner, archive.file.fd(), archives.compressed(), list, members,
-                         choice.extract, [](std::uint64_t bytes) {
-                           if (g_progress) g_progress->Add(bytes);
-                         });
+          choice.chosen.size() == members.size()
+              ? ExtractWhole(runner, archive.file.fd(), archives.compressed(), list, progress)
+              : ExtractMembers(runner, archive.file.fd(), archives.compressed(), list, members,
+                               choice.extract, progress);
       if (!outcome.succeeded) {
         if (!outcome.error.empty())
           FailLoading(console, archive.file.path() + ": " + outcome.error);
@@ -167,8 +173,14 @@ void RunTAR(Console& console, CommandRunner& runner, const std::string& distribu
           FailLoading(console, expected.error);
   }
 
-  const TocPaths toc = ReadTocPaths(
-      console, toc_path.starts_with('/') ? toc_path : distribution_directory + "/" + toc_path);
+  // Read only when a run holds a member that its entries do not name.
+  std::optional<TocPaths> toc_paths;
+  const auto toc = [&]() -> const TocPaths& {
+    if (!toc_paths)
+      toc_paths = ReadTocPaths(
+          console, toc_path.starts_with('/') ? toc_path : distribution_directory + "/" + toc_path);
+    return *toc_paths;
+  };
   std::optional<ProgressLine> line;
   if (progress) line.emplace(console.err(), BytesToRead(runs, naming, distribution_directory));
   g_progress = line ? &*line : nullptr;

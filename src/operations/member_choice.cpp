@@ -23,7 +23,8 @@ std::optional<std::string_view> TocPaths::Cover(std::string_view path) const {
   }
 }
 
-MemberChoice ChooseMembers(const TocPaths& toc, const std::vector<std::string>& run_names,
+MemberChoice ChooseMembers(const std::function<const TocPaths&()>& toc,
+                           const std::vector<std::string>& run_names,
                            const std::vector<TarMember>& members) {
   MemberChoice choice;
   // The run's paths, and whether the archive holds each (as a member, or
@@ -32,30 +33,39 @@ MemberChoice ChooseMembers(const TocPaths& toc, const std::vector<std::string>& 
   for (const std::string& name : run_names)
     if (std::optional<std::string> path = InstallPath(name))
       wanted.emplace(std::move(*path), false);
-  std::vector<std::string> paths(members.size());
+  // Each member's path: its name, or the name rewritten; empty for a member
+  // never extracted.
+  std::vector<std::string_view> paths(members.size());
   choice.extract.assign(members.size(), false);
   for (std::size_t i = 0; i < members.size(); ++i) {
     const TarMember& member = members[i];
     // A volume label is no file; a name /bin/tar would rewrite is never
     // extracted.
     if (member.type == 'V') continue;
-    std::optional<std::string> path = InstallPath(member.name);
-    if (!path || path->empty()) continue;
-    const std::optional<std::string_view> cover = toc.Cover(*path);
-    if (const auto found = cover ? wanted.find(*cover) : wanted.end(); found != wanted.end()) {
-      found->second = true;
-      choice.extract[i] = true;
-      choice.chosen.push_back(i);
-      choice.paths.push_back(*path);
+    std::string_view path = member.name;
+    if (!IsInstallPath(path)) {
+      std::optional<std::string> rewritten = InstallPath(member.name);
+      if (!rewritten || rewritten->empty()) continue;
+      path = choice.rewritten.emplace_back(std::move(*rewritten));
     }
-    paths[i] = std::move(*path);
+    paths[i] = path;
+    // A member the run names is its own nearest entry.
+    auto found = wanted.find(path);
+    if (found == wanted.end())
+      if (const std::optional<std::string_view> cover = toc().Cover(path))
+        found = wanted.find(*cover);
+    if (found == wanted.end()) continue;
+    found->second = true;
+    choice.extract[i] = true;
+    choice.chosen.push_back(i);
+    choice.paths.push_back(path);
   }
   // A name no member chosen for it showed to be held may still lie above
   // members that deeper entries cover: looked for once, over every path.
   PathSet held;
   const auto holds = [&](const std::string& path) {
     if (held.empty())
-      for (const std::string& member : paths)
+      for (std::string_view member : paths)
         for (std::string_view above = member; !above.empty();) {
           if (held.find(above) != held.end()) break;
           held.emplace(above);

@@ -7,6 +7,8 @@
 // what lies below it that no other entry names, but never what another
 // entry, one the user did not choose, names.
 
+#include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,17 +45,22 @@ struct MemberChoice {
   // For each member of the archive, in order: whether the run extracts it.
   std::vector<bool> extract;
   // The members extracted (their positions in the archive) and the path
-  // below the install directory of each.
+  // below the install directory of each (the member's own name when that
+  // is the path already, else a path held in `rewritten`).
   std::vector<std::size_t> chosen;
-  std::vector<std::string> paths;
+  std::vector<std::string_view> paths;
+  std::deque<std::string> rewritten;
   // A member name of the run that the archive lacks (neither a member nor
   // a directory above one); the choice is void when set.
   std::optional<std::string> missing;
 };
 
 // Chooses the members of `members` that a volume run whose entries name
-// `run_names` extracts.
-MemberChoice ChooseMembers(const TocPaths& toc, const std::vector<std::string>& run_names,
+// `run_names` extracts. `toc` gives the table of contents' paths; it is
+// asked only for a member whose own path the run does not name (a run that
+// names every member never reads the table of contents).
+MemberChoice ChooseMembers(const std::function<const TocPaths&()>& toc,
+                           const std::vector<std::string>& run_names,
                            const std::vector<TarMember>& members);
 
 }  // namespace installer

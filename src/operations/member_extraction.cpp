@@ -155,4 +155,42 @@ ExtractionOutcome ExtractMembers(CommandRunner& runner, int fd, bool compressed,
   return outcome;
 }
 
+ExtractionOutcome ExtractWhole(CommandRunner& runner, int fd, bool compressed, bool list,
+                               const std::function<void(std::uint64_t)>& progress) {
+  ExtractionOutcome outcome;
+  int from_gunzip[2] = {-1, -1};
+  if (::lseek(fd, 0, SEEK_SET) != 0 || (compressed && ::pipe2(from_gunzip, O_CLOEXEC) != 0)) {
+    outcome.error = std::strerror(errno);
+    return outcome;
+  }
+  const int gunzip = compressed ? runner.StartProgram({"gunzip", "-c"}, fd, from_gunzip[1]) : -1;
+  if (compressed) ::close(from_gunzip[1]);
+  const int tar = runner.StartProgram({"/bin/tar", list ? "xvf" : "xf", "-"},
+                                      compressed ? from_gunzip[0] : fd, -1);
+  if (compressed) ::close(from_gunzip[0]);
+  if (progress && tar > 0) {
+    // The programs read the open file itself: its offset is how far they
+    // got, looked at until /bin/tar has ended.
+    std::uint64_t reported = 0;
+    for (;;) {
+      siginfo_t info{};
+      if (::waitid(P_PID, static_cast<id_t>(tar), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+          info.si_pid == tar)
+        break;
+      const off_t now = ::lseek(fd, 0, SEEK_CUR);
+      if (now > 0 && static_cast<std::uint64_t>(now) > reported) {
+        progress(static_cast<std::uint64_t>(now) - reported);
+        reported = static_cast<std::uint64_t>(now);
+      }
+      ::usleep(50000);
+    }
+  }
+  const int gunzip_status = gunzip > 0 ? runner.WaitProgram(gunzip) : 0;
+  const int tar_status = tar > 0 ? runner.WaitProgram(tar) : -1;
+  outcome.succeeded = Succeeded(tar_status) && (!compressed || Succeeded(gunzip_status));
+  if (!outcome.succeeded && compressed && !Succeeded(gunzip_status) && Succeeded(tar_status))
+    outcome.error = "gunzip failed to decompress it";
+  return outcome;
+}
+
 }  // namespace installer

@@ -34,4 +34,11 @@ ExtractionOutcome ExtractMembers(CommandRunner& runner, int fd, bool compressed,
                                  const std::vector<bool>& extract,
                                  const std::function<void(std::uint64_t)>& progress = {});
 
+// Extracts every member of the archive open as `fd` into the current
+// directory: /bin/tar reads the open file itself (through gunzip when
+// `compressed`), from its start. For a run that takes the whole archive,
+// there is nothing to leave out and nothing to pass through the installer.
+ExtractionOutcome ExtractWhole(CommandRunner& runner, int fd, bool compressed, bool list,
+                               const std::function<void(std::uint64_t)>& progress = {});
+
 }  // namespace installer

@@ -25,7 +25,10 @@ TEST(InstallPathTest, WhereTarWritesAName) {
       {"a/../b", std::nullopt},
       {"..", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(InstallPath(c.name), c.path) << c.name;
+  for (const auto& c : cases) {
+    EXPECT_EQ(InstallPath(c.name), c.path) << c.name;
+    EXPECT_EQ(IsInstallPath(c.name), c.path == c.name && !c.name.empty()) << c.name;
+  }
 }
 
 TarMember Member(const std::string& name, char type = '0') { return {name, "", type, 0}; }
@@ -58,10 +61,6 @@ TEST(MemberChoiceTest, TheNearestCoveringEntryDecides) {
        {"tools/edit"},
        {false, true, false, false, false, false, false, false, false, false, false},
        std::nullopt},
-      {"a name found only as a directory above members",
-       {"tools/lib"},
-       std::vector<bool>(11, false),
-       std::nullopt},
       {"a name the archive lacks",
        {"tools/edit", "tools/none"},
        {false, true, false, false, false, false, false, false, false, false, false},
@@ -70,13 +69,26 @@ TEST(MemberChoiceTest, TheNearestCoveringEntryDecides) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const MemberChoice choice = ChooseMembers(toc, c.run, members);
+    const MemberChoice choice =
+        ChooseMembers([&]() -> const TocPaths& { return toc; }, c.run, members);
     EXPECT_EQ(choice.extract, c.extract);
     EXPECT_EQ(choice.missing, c.missing);
     ASSERT_EQ(choice.chosen.size(), choice.paths.size());
     for (std::size_t i = 0; i < choice.chosen.size(); ++i)
-      EXPECT_EQ(choice.paths[i], *InstallPath(members[choice.chosen[i]].name));
+      EXPECT_EQ(std::string(choice.paths[i]), *InstallPath(members[choice.chosen[i]].name));
   }
+}
+
+// A directory entry whose archive holds no member of its own, only members
+// that deeper entries cover: the name is there, nothing is extracted for it.
+TEST(MemberChoiceTest, ANameFoundOnlyAsADirectoryAboveMembers) {
+  TocPaths toc;
+  for (const char* path : {"tools", "tools/edit"})
+    toc.AddLine(TocEntry(1, 'F', 'O', "T", "02", 0, path));
+  const MemberChoice choice =
+      ChooseMembers([&]() -> const TocPaths& { return toc; }, {"tools"}, {Member("tools/edit")});
+  EXPECT_EQ(choice.extract, std::vector<bool>{false});
+  EXPECT_EQ(choice.missing, std::nullopt);
 }
 
 }  // namespace
