@@ -52,11 +52,16 @@ bool ZeroBlock(std::string_view block) {
 bool ChecksumMatches(std::string_view block) {
   std::uint64_t stored = 0;
   if (!Number(block.substr(148, 8), stored)) return false;
+  // Summed whole (a loop the compiler vectorises), then the checksum
+  // field's own bytes exchanged for eight blanks.
   std::int64_t unsigned_sum = 0, signed_sum = 0;
   for (std::size_t i = 0; i < kBlock; ++i) {
-    const char c = (i >= 148 && i < 156) ? ' ' : block[i];
-    unsigned_sum += static_cast<unsigned char>(c);
-    signed_sum += static_cast<signed char>(c);
+    unsigned_sum += static_cast<unsigned char>(block[i]);
+    signed_sum += static_cast<signed char>(block[i]);
+  }
+  for (std::size_t i = 148; i < 156; ++i) {
+    unsigned_sum += ' ' - static_cast<unsigned char>(block[i]);
+    signed_sum += ' ' - static_cast<signed char>(block[i]);
   }
   return static_cast<std::int64_t>(stored) == unsigned_sum ||
          static_cast<std::int64_t>(stored) == signed_sum;
@@ -124,10 +129,18 @@ bool TarParser::Feed(std::string_view bytes) {
       if (remaining_ == 0) Header();
       continue;
     }
+    if (block_.empty() && bytes.size() >= kBlock) {
+      // A whole block in the input is read where it stands.
+      current_ = bytes.substr(0, kBlock);
+      bytes.remove_prefix(kBlock);
+      Header();
+      continue;
+    }
     const std::size_t n = std::min(kBlock - block_.size(), bytes.size());
     block_.append(bytes.substr(0, n));
     bytes.remove_prefix(n);
     if (block_.size() == kBlock) {
+      current_ = block_;
       Header();
       block_.clear();
     }
@@ -196,7 +209,7 @@ void TarParser::Header() {
     }
   }
 
-  const std::string_view block = block_;
+  const std::string_view block = current_;
   if (state_ == State::kSparseExtension) {
     headers_.append(block);
     if (block[504] == '\0') {

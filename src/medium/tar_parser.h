@@ -67,6 +67,7 @@ class TarParser {
   TarListener& listener_;
   State state_ = State::kHeader;
   std::string block_;              // the block being gathered
+  std::string_view current_;       // the whole block being read
   std::string headers_;            // the current member's header blocks so far
   std::size_t extended_size_ = 0;  // data bytes of the extended header being read
   std::uint64_t remaining_ = 0;    // bytes left of the data or extended data
