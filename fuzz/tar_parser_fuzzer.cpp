@@ -14,8 +14,8 @@
 namespace {
 
 struct Recorder : installer::TarListener {
-  void OnMember(const installer::TarMember& member, std::string_view headers) override {
-    members.push_back(member);
+  void OnMember(installer::TarMember&& member, std::string_view headers) override {
+    members.push_back(std::move(member));
     stream.append(headers);
   }
   void OnData(std::string_view data) override { stream.append(data); }

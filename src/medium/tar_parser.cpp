@@ -214,10 +214,9 @@ void TarParser::Header() {
     headers_.append(block);
     if (block[504] == '\0') {
       state_ = State::kHeader;
-      const TarMember member = pending_;
-      listener_.OnMember(member, headers_);
+      remaining_ = Padded(pending_.size);
+      listener_.OnMember(std::move(pending_), headers_);
       headers_.clear();
-      remaining_ = Padded(member.size);
       if (remaining_ != 0) state_ = State::kData;
     }
     return;
@@ -287,9 +286,9 @@ void TarParser::Header() {
     state_ = State::kSparseExtension;
     return;
   }
-  listener_.OnMember(member, headers_);
-  headers_.clear();
   remaining_ = Padded(member.size);
+  listener_.OnMember(std::move(member), headers_);
+  headers_.clear();
   if (remaining_ != 0) state_ = State::kData;
 }
 

@@ -26,8 +26,9 @@ class TarListener {
  public:
   virtual ~TarListener() = default;
   // A member's header blocks, every extended header before it included,
-  // exactly as they stand in the archive.
-  virtual void OnMember(const TarMember& member, std::string_view headers) = 0;
+  // exactly as they stand in the archive. The member is the listener's to
+  // keep.
+  virtual void OnMember(TarMember&& member, std::string_view headers) = 0;
   // A piece of the data of the member announced last (padding to whole
   // blocks included).
   virtual void OnData(std::string_view data) = 0;

@@ -23,7 +23,9 @@ constexpr std::size_t kChunk = 1 << 20;
 class MemberCollector : public TarListener {
  public:
   explicit MemberCollector(std::vector<TarMember>& members) : members_(members) {}
-  void OnMember(const TarMember& member, std::string_view) override { members_.push_back(member); }
+  void OnMember(TarMember&& member, std::string_view) override {
+    members_.push_back(std::move(member));
+  }
   void OnData(std::string_view) override {}
   void OnGlobal(std::string_view) override {}
 

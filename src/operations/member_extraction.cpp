@@ -26,7 +26,7 @@ class Filter : public TarListener {
   Filter(const std::vector<TarMember>& members, const std::vector<bool>& extract)
       : members_(members), extract_(extract) {}
 
-  void OnMember(const TarMember& member, std::string_view headers) override {
+  void OnMember(TarMember&& member, std::string_view headers) override {
     if (index_ >= members_.size() || !(members_[index_] == member)) {
       changed_ = true;
       keep_ = false;

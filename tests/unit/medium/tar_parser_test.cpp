@@ -16,8 +16,8 @@ using testing_support::ReadFile;
 using testing_support::ScratchDir;
 
 struct Recorder : TarListener {
-  void OnMember(const TarMember& member, std::string_view headers) override {
-    members.push_back(member);
+  void OnMember(TarMember&& member, std::string_view headers) override {
+    members.push_back(std::move(member));
     stream.append(headers);
   }
   void OnData(std::string_view data) override { stream.append(data); }
