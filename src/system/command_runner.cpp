@@ -1,6 +1,7 @@
 #include "system/command_runner.h"
 
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -137,35 +138,40 @@ namespace installer {
 int PosixCommandRunner::StartProgram(const std::vector<std::string>& argv, int input, int output,
                                      int error_output) {
   const ExecWords exec(argv);
-  // Blocked across the fork only, in this thread, so that the child starts
-  // with the default dispositions before any signal can reach it; the
-  // caller's own mask (signals held for an extraction) is kept.
+  // Spawned rather than forked: the child shares the installer's memory
+  // until it runs the program, so a large installer neither copies its page
+  // tables nor takes a fault for each page it writes afterwards. The
+  // signals are blocked across the start only, in this thread (the
+  // caller's own mask, signals held for an extraction, is kept); the child
+  // starts with their default dispositions, unblocked.
   sigset_t handled, before;
   sigemptyset(&handled);
   for (int s : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE}) sigaddset(&handled, s);
   pthread_sigmask(SIG_BLOCK, &handled, &before);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    InChild();
-    if ((input >= 0 && dup2(input, STDIN_FILENO) < 0) ||
-        (output >= 0 && dup2(output, STDOUT_FILENO) < 0) ||
-        (error_output >= 0 && dup2(error_output, STDERR_FILENO) < 0)) {
-      std::perror("install");
-      _exit(127);
-    }
-    // A name without a directory is looked up in PATH, as a shell would.
-    if (argv.at(0).find('/') == std::string::npos)
-      execvp(argv.at(0).c_str(), exec.words.data());
-    else
-      execv(argv.at(0).c_str(), exec.words.data());
-    std::perror(argv.at(0).c_str());
-    _exit(127);
-  }
-  const int error = errno;
-  if (pid > 0) RememberChild(pid);
+  sigset_t child_mask = before;
+  for (int s : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE}) sigdelset(&child_mask, s);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setsigdefault(&attributes, &handled);
+  posix_spawnattr_setsigmask(&attributes, &child_mask);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (input >= 0) posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+  if (output >= 0) posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+  if (error_output >= 0) posix_spawn_file_actions_adddup2(&actions, error_output, STDERR_FILENO);
+  pid_t pid = -1;
+  // A name without a directory is looked up in PATH, as a shell would.
+  const int error =
+      argv.at(0).find('/') == std::string::npos
+          ? posix_spawnp(&pid, argv[0].c_str(), &actions, &attributes, exec.words.data(), environ)
+          : posix_spawn(&pid, argv[0].c_str(), &actions, &attributes, exec.words.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (error == 0) RememberChild(pid);
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   errno = error;
-  return pid < 0 ? -1 : static_cast<int>(pid);
+  return error == 0 ? static_cast<int>(pid) : -1;
 }
 
 int PosixCommandRunner::WaitProgram(int pid) {
