@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "checksums/sha256.h"
+#include "operations/archive_file.h"
 #include "system/command_runner.h"
 #include "system/pipe_write.h"
 
@@ -33,15 +34,6 @@ class MemberCollector : public TarListener {
   std::vector<TarMember>& members_;
 };
 
-// Reads up to `size` bytes at `offset`; -1 on an error (errno).
-ssize_t ReadAt(int fd, char* buffer, std::size_t size, std::uint64_t offset) {
-  ssize_t got;
-  do {
-    got = ::pread(fd, buffer, size, static_cast<off_t>(offset));
-  } while (got < 0 && errno == EINTR);
-  return got;
-}
-
 std::string ReadError(int error) { return std::string("cannot be read: ") + std::strerror(error); }
 
 // A plain archive: headers parsed straight from the file.
@@ -62,14 +54,13 @@ void ReadPlain(int fd, bool checksum, const std::atomic<bool>& cancel,
       offset += skipped;
       if (progress && skipped != 0) progress(skipped);
     }
-    const ssize_t got = ReadAt(fd, buffer.data(), buffer.size(), offset);
+    const ssize_t got = ReadArchiveBytes(fd, buffer.data(), buffer.size(), &offset);
     if (got < 0) {
       error = ReadError(errno);
       return;
     }
     if (got == 0) return;
     const std::string_view bytes(buffer.data(), static_cast<std::size_t>(got));
-    offset += bytes.size();
     if (progress) progress(bytes.size());
     if (sha) sha->Update(bytes.data(), bytes.size());
     if (!parser.Feed(bytes) && !checksum) return;
@@ -128,7 +119,7 @@ void ReadCompressed(CommandRunner& runner, int fd, const std::atomic<bool>& canc
     }
     if (in >= 0 && fds[1].revents != 0) {
       if (raw_begin == raw_end && !raw_done) {
-        const ssize_t got = ReadAt(fd, raw.data(), raw.size(), offset);
+        const ssize_t got = ReadArchiveBytes(fd, raw.data(), raw.size(), &offset);
         if (got < 0) {
           error = ReadError(errno);
           break;
@@ -136,7 +127,6 @@ void ReadCompressed(CommandRunner& runner, int fd, const std::atomic<bool>& canc
         raw_begin = 0;
         raw_end = static_cast<std::size_t>(got);
         raw_done = got == 0;
-        offset += raw_end;
         if (sha) sha->Update(raw.data(), raw_end);
         if (progress && raw_end != 0) progress(raw_end);
       }
@@ -171,16 +161,14 @@ void ReadCompressed(CommandRunner& runner, int fd, const std::atomic<bool>& canc
   ::close(out);
   if (!error.empty()) ::kill(pid, SIGKILL);
   const int status = runner.WaitProgram(pid);
-  if (error.empty() && !(status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0))
-    error = "gunzip failed to decompress it";
+  if (error.empty() && !Succeeded(status)) error = "gunzip failed to decompress it";
   // The file may be longer than what gunzip read before it failed; with a
   // checksum, the rest is hashed still, so that a mismatch is what is told.
   if (sha && !raw_done) {
     for (;;) {
-      const ssize_t got = ReadAt(fd, raw.data(), raw.size(), offset);
+      const ssize_t got = ReadArchiveBytes(fd, raw.data(), raw.size(), &offset);
       if (got <= 0) break;
       sha->Update(raw.data(), static_cast<std::size_t>(got));
-      offset += static_cast<std::uint64_t>(got);
     }
   }
 }

@@ -36,4 +36,14 @@ ArchiveFile::~ArchiveFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+ssize_t ReadArchiveBytes(int fd, char* buffer, std::size_t size, std::uint64_t* offset) {
+  ssize_t got;
+  do {
+    got =
+        offset ? ::pread(fd, buffer, size, static_cast<off_t>(*offset)) : ::read(fd, buffer, size);
+  } while (got < 0 && errno == EINTR);
+  if (got > 0 && offset) *offset += static_cast<std::uint64_t>(got);
+  return got;
+}
+
 }  // namespace installer

@@ -3,6 +3,9 @@
 // decided about it and everything extracted from it is read from this one
 // open file, whatever happens to its name meanwhile.
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <string>
 
 namespace installer {
@@ -30,5 +33,10 @@ class ArchiveFile {
   std::string error_;
   long long size_ = 0;
 };
+
+// Reads up to `size` bytes of the open archive `fd` at `*offset` (and
+// advances it), or from the file's own position when `offset` is null (a
+// pipe). Retried when interrupted; -1 on an error (errno tells why).
+ssize_t ReadArchiveBytes(int fd, char* buffer, std::size_t size, std::uint64_t* offset);
 
 }  // namespace installer

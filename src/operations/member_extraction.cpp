@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "operations/archive_file.h"
 #include "system/command_runner.h"
 #include "system/pipe_write.h"
 
@@ -17,8 +18,6 @@ namespace installer {
 namespace {
 
 constexpr std::size_t kExtractChunk = 1 << 20;
-
-bool Succeeded(int status) { return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
 // Passes the chosen members on to the extractor, each whole.
 class Filter : public TarListener {
@@ -54,16 +53,6 @@ class Filter : public TarListener {
   bool changed_ = false;
   std::string out_;
 };
-
-ssize_t ReadFrom(int fd, char* buffer, std::size_t size, std::uint64_t* offset) {
-  ssize_t got;
-  do {
-    got =
-        offset ? ::pread(fd, buffer, size, static_cast<off_t>(*offset)) : ::read(fd, buffer, size);
-  } while (got < 0 && errno == EINTR);
-  if (got > 0 && offset) *offset += static_cast<std::uint64_t>(got);
-  return got;
-}
 
 }  // namespace
 
@@ -106,7 +95,7 @@ ExtractionOutcome ExtractMembers(CommandRunner& runner, int fd, bool compressed,
     // The data of a member left out of a plain archive is not read at all.
     if (!compressed && !filter.keep()) offset += parser.SkipData();
     const ssize_t got =
-        ReadFrom(source, buffer.data(), buffer.size(), compressed ? nullptr : &offset);
+        ReadArchiveBytes(source, buffer.data(), buffer.size(), compressed ? nullptr : &offset);
     if (got < 0) {
       outcome.error = std::string("cannot be read: ") + std::strerror(errno);
       break;
@@ -140,7 +129,7 @@ ExtractionOutcome ExtractMembers(CommandRunner& runner, int fd, bool compressed,
   if (compressed) {
     // The rest of the stream is read, so that gunzip checks the whole file.
     if (outcome.error.empty())
-      while (ReadFrom(from_gunzip[0], buffer.data(), buffer.size(), nullptr) > 0) {
+      while (ReadArchiveBytes(from_gunzip[0], buffer.data(), buffer.size(), nullptr) > 0) {
       }
     ::close(from_gunzip[0]);
     if (!outcome.error.empty() && gunzip > 0) ::kill(gunzip, SIGKILL);

@@ -72,6 +72,8 @@ int ShellResult(int status) {
 }
 }  // namespace
 
+bool Succeeded(int status) { return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
 int CommandRunner::StartProgram(const std::vector<std::string>&, int, int, int) {
   errno = ENOSYS;
   return -1;
@@ -79,48 +81,8 @@ int CommandRunner::StartProgram(const std::vector<std::string>&, int, int, int) 
 
 int CommandRunner::WaitProgram(int) { return -1; }
 
-int CommandRunner::StartShell(const std::string& command) {
-  finished_[next_handle_] = RunShell(command);
-  return next_handle_++;
-}
-
-int CommandRunner::FinishShell(int handle) {
-  const auto found = finished_.find(handle);
-  if (found == finished_.end()) return -1;
-  const int status = found->second;
-  finished_.erase(found);
-  return status;
-}
-
 int PosixCommandRunner::RunShell(const std::string& command) {
   return ShellResult(SpawnAndWait({"/bin/sh", "-c", command}));
-}
-
-int PosixCommandRunner::StartShell(const std::string& command) {
-  const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
-  // Blocked across the fork only, so that the child starts with the
-  // default dispositions before any signal can reach it.
-  BlockForFork();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    InChild();
-    execv("/bin/sh", const_cast<char* const*>(argv));
-    std::perror("install");
-    _exit(127);
-  }
-  const int error = errno;
-  ParentAfterFork();
-  errno = error;
-  return pid < 0 ? -1 : static_cast<int>(pid);
-}
-
-int PosixCommandRunner::FinishShell(int handle) {
-  if (handle < 0) return -1;
-  int status = 0;
-  while (waitpid(handle, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return ShellResult(status);
 }
 
 int PosixCommandRunner::RunProgram(const std::vector<std::string>& argv) {

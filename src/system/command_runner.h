@@ -2,7 +2,6 @@
 // Runs external commands. The real runner forks and waits; tests use a
 // recording fake.
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -24,41 +23,28 @@ class CommandRunner {
   // cannot change into it, it ends with status 127 and runs nothing.
   virtual int RunProgramIn(int directory, const std::vector<std::string>& argv) = 0;
 
-  // Starts `command` as RunShell does, to run beside what the caller does
-  // next; FinishShell(handle) waits for it and returns what RunShell would
-  // have. Signals are not held for it: a signal ends the run as while the
-  // dialogue waits. Every handle must be finished once. This default runs
-  // the command at once, through RunShell.
-  virtual int StartShell(const std::string& command);
-  virtual int FinishShell(int handle);
-
   // Starts the program at argv[0] (as RunProgram; a name without a
-  // directory is looked up in PATH) to run beside the
-  // caller, its standard input read from `input` and its standard output
-  // written to `output` and its standard error to `error_output` (-1: the
-  // installer's own). Signals are not held for
-  // it; an end by a signal ends it too. Returns its process id, or -1 when
-  // no child could be created (errno tells why). WaitProgram(pid) waits for
-  // it and returns the wait status (-1 when it cannot be waited for); every
-  // started program must be waited for once.
+  // directory is looked up in PATH) to run beside the caller: its standard
+  // input read from `input`, its standard output written to `output`, its
+  // standard error to `error_output` (-1: the installer's own). Signals are
+  // not held for it; an end by a signal ends it too. Returns its process
+  // id, or -1 when no child could be created (errno tells why).
+  // WaitProgram(pid) waits for it and returns the wait status (-1 when it
+  // cannot be waited for); every started program is waited for once.
   virtual int StartProgram(const std::vector<std::string>& argv, int input, int output,
                            int error_output = -1);
   virtual int WaitProgram(int pid);
-
- private:
-  std::map<int, int> finished_;  // the default's statuses, by handle
-  int next_handle_ = 0;
 };
+
+// Whether the wait status `status` is that of a program that ended
+// normally with status 0.
+bool Succeeded(int status);
 
 class PosixCommandRunner : public CommandRunner {
  public:
   int RunShell(const std::string& command) override;
   int RunProgram(const std::vector<std::string>& argv) override;
   int RunProgramIn(int directory, const std::vector<std::string>& argv) override;
-  // A child process, running while the caller goes on; -1 when none could
-  // be created (FinishShell then returns -1).
-  int StartShell(const std::string& command) override;
-  int FinishShell(int handle) override;
   int StartProgram(const std::vector<std::string>& argv, int input, int output,
                    int error_output = -1) override;
   int WaitProgram(int pid) override;

@@ -58,11 +58,6 @@ void BeginChild() {
   g_child_running = 1;
 }
 
-void BlockForFork() {
-  const sigset_t handled = Handled();
-  sigprocmask(SIG_BLOCK, &handled, nullptr);
-}
-
 void ParentAfterFork() {
   const sigset_t handled = Handled();
   sigprocmask(SIG_UNBLOCK, &handled, nullptr);

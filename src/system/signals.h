@@ -18,9 +18,8 @@ void DisarmSignalCleanup();
 // after it; EndChild unblocks them. The child itself calls InChild before
 // it runs the command.
 void BeginChild();
-// Blocks the signals across the fork of a child that is not held for
-// (ParentAfterFork and InChild unblock them).
-void BlockForFork();
+// Unblocks the signals in the parent after a fork (InChild does so in the
+// child).
 void ParentAfterFork();
 void InChild();
 void EndChild();

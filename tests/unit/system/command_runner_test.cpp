@@ -69,25 +69,27 @@ TEST(CommandRunner, TheCommandStartsWithDefaultSignals) {
   ExpectDefaultSignals(scratch.Read("signals"));
 }
 
-// A started command runs while the caller goes on: here it waits for a
-// file the next command makes (a started command that ran at once would
-// give up after five seconds and fail). Its status comes with FinishShell,
-// as RunShell gives it, and so does its default signal state.
-TEST(CommandRunner, AStartedCommandRunsBesideTheNext) {
+// A started program runs while the caller goes on: here it waits for a
+// file the next command makes (a started program that ran at once would
+// give up after five seconds and fail). Its status comes with WaitProgram,
+// and so does its default signal state.
+TEST(CommandRunner, AStartedProgramRunsBesideTheNext) {
   ScratchDir scratch;
   ArmSignalCleanup(RemoveArmed);
   PosixCommandRunner runner;
   const std::string made = scratch / "made";
-  const int waiting = runner.StartShell(
-      "i=0; while [ ! -e '" + made + "' ] && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done; " +
-      "[ -e '" + made + "' ] && grep -E '^(SigBlk|SigIgn)' /proc/self/status > '" +
-      (scratch / "signals") + "'");
-  const int failing = runner.StartShell("exit 3");
+  const int waiting = runner.StartProgram(
+      {"/bin/sh", "-c",
+       "i=0; while [ ! -e '" + made + "' ] && [ $i -lt 500 ]; do sleep 0.01; i=$((i+1)); done; " +
+           "[ -e '" + made + "' ] && grep -E '^(SigBlk|SigIgn)' /proc/self/status > '" +
+           (scratch / "signals") + "'"},
+      -1, -1);
+  const int failing = runner.StartProgram({"/bin/sh", "-c", "exit 3"}, -1, -1);
   ASSERT_GE(waiting, 0);
   ASSERT_GE(failing, 0);
   EXPECT_EQ(runner.RunShell("touch '" + made + "'"), 0);
-  EXPECT_EQ(runner.FinishShell(waiting), 0);
-  const int status = runner.FinishShell(failing);
+  EXPECT_EQ(runner.WaitProgram(waiting), 0);
+  const int status = runner.WaitProgram(failing);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
   DisarmSignalCleanup();
   ExpectDefaultSignals(scratch.Read("signals"));
