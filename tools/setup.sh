@@ -46,6 +46,7 @@ test_packages=(
   "libarchive-dev  /usr/include/archive.h"
   "gnupg           /usr/bin/gpg /usr/bin/gpg-agent"
   "xorriso         /usr/bin/xorriso"
+  "ansible-core    /usr/bin/ansible-playbook"
 )
 ci_packages=(
   "clang-tidy          /usr/bin/clang-tidy /usr/bin/run-clang-tidy"
