@@ -119,7 +119,12 @@ class Installer:
             self.keyrings = [p["trusted_dir"]]
 
     def run(self, mode, answers, endless=False):
-        return run_program([self.program, "-" + mode], answers, self.medium, self.env, endless)
+        try:
+            return run_program([self.program, "-" + mode], answers, self.medium, self.env,
+                               endless)
+        except OSError as error:
+            self.module.fail_json(msg="cannot run the installer %s: %s"
+                                  % (self.program, error.strerror))
 
     def confirmation(self):
         """How many answer lines it takes to confirm the selection, or None
@@ -187,11 +192,14 @@ class Installer:
             return False, "checkmedium --installed: %s" % check.why(), check
         return True, check.why(), check
 
-    def load(self):
+    def require_medium(self):
         if not os.path.isdir(self.medium):
-            if self.module.check_mode:
-                self.module.exit_json(changed=True, msg="would load (the medium is not here yet)")
             self.module.fail_json(msg="no medium at %s" % self.medium)
+
+    def load(self):
+        if not os.path.isdir(self.medium) and self.module.check_mode:
+            self.module.exit_json(changed=True, msg="would load (the medium is not here yet)")
+        self.require_medium()
         if os.path.isdir(self.install_dir):
             same, reason, _ = self.matches()
             if same:
@@ -211,6 +219,7 @@ class Installer:
     def verify_mode(self):
         if not os.path.isdir(self.install_dir):
             self.module.fail_json(msg="%s does not exist" % self.install_dir)
+        self.require_medium()
         count = self.confirmation()
         if count is None:
             self.no_confirmation()
@@ -232,6 +241,7 @@ class Installer:
     def remove(self):
         if not os.path.isdir(self.install_dir):
             self.module.exit_json(changed=False, msg="%s does not exist" % self.install_dir)
+        self.require_medium()
         count = self.confirmation()
         if count is None:
             self.no_confirmation()
