@@ -1,5 +1,7 @@
 #include "archive_bench.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -27,7 +29,9 @@ long CountFiles(const fs::path& directory) {
 // The installer loading `packages` (an answer to the package question)
 // against `floor`, the shell command that extracts the whole archive into
 // the current directory; alternating, so that neither side always runs on
-// a warmer cache. Checks that `expected` files were installed.
+// a warmer cache. Each side starts with nothing left to write back from the
+// runs and removals before it, so that it does not pay for them. Checks that
+// `expected` files were installed.
 void Compare(const std::string& what, const fs::path& base, const LoadMedium& medium,
              const std::string& packages, long expected, const std::string& floor,
              double target) {
@@ -37,6 +41,7 @@ void Compare(const std::string& what, const fs::path& base, const LoadMedium& me
     const fs::path direct = base / ("direct" + std::to_string(r));
     fs::create_directories(direct);
     for (const bool installer_first : {r % 2 == 0, r % 2 != 0}) {
+      ::sync();
       if (installer_first) {
         const ChildRun m = Run({INSTALL_BINARY, "-load"}, base.string(),
                                medium.medium + "\n" + inst.string() + "\n\n" + packages + "\n\n\n");
