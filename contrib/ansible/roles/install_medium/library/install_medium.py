@@ -127,14 +127,16 @@ class Installer:
                                   % (self.program, error.strerror))
 
     def confirmation(self):
-        """How many answer lines it takes to confirm the selection, or None
-        when the answers never do (a binary search: every longer beginning
-        confirms it too, since "More?" is all that follows)."""
+        """How many answer lines it takes to confirm the selection (None when
+        the answers never do), and the run of all of them. A binary search:
+        every longer beginning confirms it too, since "More?" is all that
+        follows."""
         def confirms(count):
             return self.run("verify", "".join(self.lines[:count])).has_line(CONFIRMED)
 
-        if not confirms(len(self.lines)):
-            return None
+        whole = self.run("verify", "".join(self.lines))
+        if not whole.has_line(CONFIRMED):
+            return None, whole
         low, high = 0, len(self.lines)
         while low < high:
             middle = (low + high) // 2
@@ -142,7 +144,14 @@ class Installer:
                 high = middle
             else:
                 low = middle + 1
-        return low
+        return low, whole
+
+    def confirmed(self):
+        """The count confirmation() finds; the host fails without one."""
+        count, whole = self.confirmation()
+        if count is None:
+            self.fail(whole, "the answers never confirm a selection (\"Is this correct?\")")
+        return count
 
     def verify(self, count):
         """install -verify with the answers up to the confirmation, then
@@ -171,26 +180,22 @@ class Installer:
         self.module.fail_json(msg="%s: %s" % (what, run.why()), rc=run.rc, stdout=run.stdout,
                               stderr=run.stderr, changed=changed, **extra)
 
-    def no_confirmation(self):
-        run = self.run("verify", "".join(self.lines))
-        self.fail(run, "the answers never confirm a selection (\"Is this correct?\")")
-
     def matches(self):
         """Whether the install directory already holds what the answers
         choose, as the medium has it; with the reason when it does not."""
-        count = self.confirmation()
+        count, _ = self.confirmation()
         if count is None:
-            return False, "the answers never confirm a selection", None
+            return False, "the answers never confirm a selection"
         run, missing = self.verify(count)
         if run.rc != 0 or not run.has_line(FINISHED["verify"]):
-            return False, "install -verify: %s" % run.why(), run
+            return False, "install -verify: %s" % run.why()
         if missing.get("files") or missing.get("directories"):
             return False, ("install -verify: %d file(s) and %d directory(ies) missing"
-                           % (missing.get("files", 0), missing.get("directories", 0))), run
+                           % (missing.get("files", 0), missing.get("directories", 0)))
         check = self.checkmedium()
         if check.rc != 0:
-            return False, "checkmedium --installed: %s" % check.why(), check
-        return True, check.why(), check
+            return False, "checkmedium --installed: %s" % check.why()
+        return True, check.why()
 
     def require_medium(self):
         if not os.path.isdir(self.medium):
@@ -201,7 +206,7 @@ class Installer:
             self.module.exit_json(changed=True, msg="would load (the medium is not here yet)")
         self.require_medium()
         if os.path.isdir(self.install_dir):
-            same, reason, _ = self.matches()
+            same, reason = self.matches()
             if same:
                 self.module.exit_json(changed=False, msg="already installed: %s" % reason)
         else:
@@ -220,31 +225,21 @@ class Installer:
         if not os.path.isdir(self.install_dir):
             self.module.fail_json(msg="%s does not exist" % self.install_dir)
         self.require_medium()
-        count = self.confirmation()
-        if count is None:
-            self.no_confirmation()
-        run, missing = self.verify(count)
-        result = dict(rc=run.rc, stdout=run.stdout, stderr=run.stderr,
-                      missing_files=missing.get("files"),
-                      missing_directories=missing.get("directories"))
+        run, missing = self.verify(self.confirmed())
         if run.rc != 0 or not run.has_line(FINISHED["verify"]) or len(missing) != 2:
-            self.fail(run, "install -verify failed (status %d)" % run.rc,
-                      **{k: v for k, v in result.items() if k.startswith("missing")})
+            self.fail(run, "install -verify failed (status %d)" % run.rc)
+        result = dict(rc=run.rc, stdout=run.stdout, stderr=run.stderr,
+                      missing_files=missing["files"], missing_directories=missing["directories"])
         if missing["files"] or missing["directories"]:
-            result.pop("rc")
-            self.module.fail_json(
-                msg="%d file(s) and %d directory(ies) missing" % (missing["files"],
-                                                                 missing["directories"]),
-                **result)
+            self.module.fail_json(msg="%d file(s) and %d directory(ies) missing"
+                                  % (missing["files"], missing["directories"]), **result)
         self.module.exit_json(changed=False, msg="nothing missing", **result)
 
     def remove(self):
         if not os.path.isdir(self.install_dir):
             self.module.exit_json(changed=False, msg="%s does not exist" % self.install_dir)
         self.require_medium()
-        count = self.confirmation()
-        if count is None:
-            self.no_confirmation()
+        count = self.confirmed()
         if self.module.check_mode:
             # A removal cannot be tried without making it. What the medium
             # brings and is here is the most it could delete.
