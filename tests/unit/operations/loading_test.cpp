@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -55,6 +54,17 @@ class InterferingRunner : public PosixCommandRunner {
     if (before) before(argv);
     return PosixCommandRunner::StartProgram(instead ? instead(argv, input) : argv, input, output,
                                             error_output);
+  }
+  int StartProgramIn(int directory, bool c_locale, const std::vector<std::string>& argv, int input,
+                     int output, int error_output) override {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      started.push_back(argv);
+    }
+    if (before) before(argv);
+    return PosixCommandRunner::StartProgramIn(directory, c_locale,
+                                              instead ? instead(argv, input) : argv, input, output,
+                                              error_output);
   }
   std::function<void(const std::vector<std::string>&)> before;
   // The program started in place of argv (reading `input`), if set.
@@ -109,20 +119,9 @@ struct Scene {
   TestConsole t;
 };
 
-// The extractor's listing (it writes to the installer's own output) while
-// `load` runs.
-std::string Listing(const std::function<void()>& load) {
-  ScratchDir out;
-  const std::string listing = out / "listing";
-  std::fflush(stdout);
-  const int saved = dup(1);
-  const int fd = open(listing.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  dup2(fd, 1);
-  close(fd);
-  load();
-  dup2(saved, 1);
-  close(saved);
-  return ReadFile(listing);
+// What a load that lists the names it extracts prints.
+std::string Listed(const std::string& names) {
+  return "\n" + names + "\nFinished loading package(s)\n";
 }
 
 int TarRuns(const InterferingRunner& runner) {
@@ -195,11 +194,10 @@ TEST(LoadingTest, MembersAreChosenByTheNearestEntryThatCoversThem) {
     // "File viewer" alone: the editor's files stay on the medium, and so
     // does tools/lib/own, which its own (unchosen) entry covers.
     s.WriteSelection(Entry("02", "tools", 'D') + Entry("02", "tools/view"), toc);
-    const std::string listing = Listing([&] { EXPECT_EQ(s.Load(0, true), -1); });
-    EXPECT_EQ(s.t.out.str(), kFinished);
+    EXPECT_EQ(s.Load(0, true), -1);
     EXPECT_EQ(s.install.List(),
               (std::vector<std::string>{"tools/", "tools/lib/", "tools/lib/shared", "tools/view"}));
-    EXPECT_EQ(listing, "tools/\ntools/view\ntools/lib/\ntools/lib/shared\n");
+    EXPECT_EQ(s.t.out.str(), Listed("tools/\ntools/view\ntools/lib/\ntools/lib/shared\n"));
   }
 }
 
@@ -217,23 +215,22 @@ TEST(LoadingTest, DirectoryAndThePathsBelowItInOneVolumeRun) {
             (std::vector<std::string>{"tools/", "tools/edit", "tools/edit.hlp", "tools/view"}));
 }
 
-TEST(LoadingTest, ListFlagMakesTheExtractorListTheNames) {
+// The listing shows each name as /bin/tar's verbose listing writes it.
+TEST(LoadingTest, ListFlagListsTheNamesMovedIntoPlace) {
   for (const bool list : {false, true}) {
     Scene s;
-    s.Stage({"tools/edit"});
-    s.MakeArchive("02.tar", {"tools/edit"});
-    s.WriteSelection(Entry("02", "tools/edit"));
-    const std::string listing = Listing([&] { EXPECT_EQ(s.Load(0, list), -1); });
-    EXPECT_EQ(listing, list ? "tools/edit\n" : "");
-    EXPECT_EQ(s.t.out.str(), kFinished);
-    EXPECT_EQ(s.runner.started.back(),
-              (std::vector<std::string>{"/bin/tar", list ? "xvf" : "xf", "-"}));
+    s.Stage({"tools/edit", "odd\\name\x01"});
+    s.MakeArchive("02.tar", {"tools/edit", "odd\\name\x01"});
+    s.WriteSelection(Entry("02", "tools/edit") + Entry("02", "odd\\name\x01"));
+    EXPECT_EQ(s.Load(0, list), -1) << s.t.err.str();
+    EXPECT_EQ(s.t.out.str(), list ? Listed("tools/edit\nodd\\\\name\\001\n") : kFinished);
+    EXPECT_EQ(s.runner.started.back(), (std::vector<std::string>{"/bin/tar", "xf", "-"}));
   }
 }
 
-// Volumes 01, 01, 02, 01: three extractions, the archive of 01 read from
-// the one file opened for it; lines that end before column 80 name no
-// member, and a run without any runs nothing.
+// Volumes 01, 01, 02, 01: one extraction for each archive, which is read
+// once; lines that end before column 80 name no member, and a run without
+// any reads nothing. The listing follows the runs.
 TEST(LoadingTest, OneExtractionPerRunOfConsecutiveEntriesOfOneVolume) {
   Scene s;
   s.Stage({"a", "b", "c", "d", "e"});
@@ -242,13 +239,14 @@ TEST(LoadingTest, OneExtractionPerRunOfConsecutiveEntriesOfOneVolume) {
   const std::string short_line = Entry("02", "").substr(0, 75) + "\n";
   s.WriteSelection(Entry("01", "a") + Entry("01", "b c") + short_line + Entry("02", "d") +
                    Entry("01", "e") + Entry("04", "").substr(0, 70) + "\n" + "01 F O x\n");
-  const std::string listing = Listing([&] { EXPECT_EQ(s.Load(0, true), -1); });
-  EXPECT_EQ(listing, "a\nb\nc\nd\ne\n");
-  EXPECT_EQ(TarRuns(s.runner), 3);
-  EXPECT_EQ(s.t.out.str(), kFinished);
+  EXPECT_EQ(s.Load(0, true), -1);
+  EXPECT_EQ(s.t.out.str(), Listed("a\nb\nc\nd\ne\n"));
+  EXPECT_EQ(TarRuns(s.runner), 2);
 }
 
-TEST(LoadingTest, FailedRunEndsLoadingAndLeavesEarlierRunsInPlace) {
+// A load that fails leaves the install directory as it was: nothing of the
+// runs before the failing one, no staging directory.
+TEST(LoadingTest, FailedLoadLeavesNothing) {
   Scene s;
   s.Stage({"one/a", "two/b", "three/c"});
   s.MakeArchive("01.tar", {"one"});
@@ -257,11 +255,11 @@ TEST(LoadingTest, FailedRunEndsLoadingAndLeavesEarlierRunsInPlace) {
   EXPECT_EQ(s.Load(), 1);
   EXPECT_EQ(s.t.out.str(), kFailed);
   EXPECT_EQ(s.t.err.str(), s.distribution + "/02.tar: No such file or directory\n");
-  EXPECT_EQ(s.install.List(), (std::vector<std::string>{"one/", "one/a"}));
+  EXPECT_EQ(s.install.List(), std::vector<std::string>{});
 }
 
-// A name the archive lacks fails the run before anything of it is
-// extracted.
+// A name the archive lacks fails the load before anything is moved into
+// place.
 TEST(LoadingTest, MemberMissingFromTheArchiveFailsTheRunBeforeItExtracts) {
   Scene s;
   s.Stage({"one/a"});
@@ -271,7 +269,6 @@ TEST(LoadingTest, MemberMissingFromTheArchiveFailsTheRunBeforeItExtracts) {
   EXPECT_EQ(s.t.out.str(), kFailed);
   EXPECT_EQ(s.t.err.str(), "one/nothing: not found in archive " + s.distribution + "/01.tar\n");
   EXPECT_EQ(s.install.List(), std::vector<std::string>{});
-  EXPECT_EQ(TarRuns(s.runner), 0);
 }
 
 // The extractor may take all it was asked for from a damaged stream; the
@@ -457,14 +454,14 @@ TEST(LoadingTest, ArchiveThatIsNoRegularFileIsNeverRead) {
   }
 }
 
-// What is extracted is what was read and checked: an archive renamed over
-// the one read, after its check and before its extraction, or between two
-// runs of the same volume, is not what the extractor gets; one changed in
-// place is noticed and not extracted further.
+// What is extracted is what was read and checked, in one read of each
+// archive: an archive renamed over the one opened, once its extraction has
+// started or between two runs of the same volume, is not what is extracted;
+// one changed in place before it is read differs from the list and is not
+// extracted at all.
 TEST(LoadingTest, TheBytesExtractedAreTheBytesChecked) {
-  enum class When { kBeforeFirstExtraction, kWhileVolume03IsExtracted, kInPlace };
-  for (const When when :
-       {When::kBeforeFirstExtraction, When::kWhileVolume03IsExtracted, When::kInPlace}) {
+  enum class When { kFirstExtraction, kSecondExtraction, kInPlace };
+  for (const When when : {When::kFirstExtraction, When::kSecondExtraction, When::kInPlace}) {
     for (const bool compressed : {false, true}) {
       SCOPED_TRACE(std::to_string(static_cast<int>(when)) + (compressed ? " compressed" : ""));
       Scene s;
@@ -484,12 +481,11 @@ TEST(LoadingTest, TheBytesExtractedAreTheBytesChecked) {
       s.runner.before = [&](const std::vector<std::string>& argv) {
         if (argv[0] != "/bin/tar") return;
         ++tar_starts;
-        if ((when == When::kBeforeFirstExtraction && tar_starts == 1) ||
-            (when == When::kWhileVolume03IsExtracted && tar_starts == 2)) {
+        if ((when == When::kFirstExtraction && tar_starts == 1) ||
+            (when == When::kSecondExtraction && tar_starts == 2)) {
           ASSERT_EQ(rename(forged.c_str(), archive.c_str()), 0);
         }
         if (when == When::kInPlace && tar_starts == 1) {
-          // Other headers (another size) where the members' were.
           const std::string replaced = ReadFile(forged);
           const int fd = open(archive.c_str(), O_WRONLY);
           ASSERT_GE(fd, 0);
@@ -500,47 +496,37 @@ TEST(LoadingTest, TheBytesExtractedAreTheBytesChecked) {
       };
       s.WriteSelection(Entry("02", "a/one") + Entry("03", "b/three") + Entry("02", "a/two"));
       const int status = s.Load();
+      EXPECT_EQ(TarRuns(s.runner), when == When::kInPlace ? 1 : 2);
       if (when == When::kInPlace) {
         EXPECT_EQ(status, 1);
-        EXPECT_NE(s.t.err.str().find(archive + ": changed since it was read"), std::string::npos)
+        EXPECT_NE(s.t.err.str().find(archive + ": checksum does not match"), std::string::npos)
             << s.t.err.str();
-        EXPECT_NE(s.install.Read("a/one"), "forged");
+        EXPECT_EQ(s.install.List(), std::vector<std::string>{});
         continue;
       }
       EXPECT_EQ(status, -1) << s.t.err.str();
       EXPECT_EQ(s.install.Read("a/one"), "a/one");
       EXPECT_EQ(s.install.Read("a/two"), "a/two");
       EXPECT_EQ(s.install.Read("b/three"), "b/three");
-      EXPECT_EQ(TarRuns(s.runner), 3);
     }
   }
 }
 
-// A load that fails while the next archive is read beside it ends that
-// read too: its decompressor is stopped, nothing waits for it.
-TEST(LoadingTest, AFailedExtractionStopsTheReadOfTheNextArchive) {
+// A failed extraction ends the load before the next archive is read.
+TEST(LoadingTest, AFailedExtractionEndsTheLoadBeforeTheNextArchive) {
   Scene s;
   s.Stage({"a/one", "b/two"});
   s.MakeArchive("02tar.z", {"a"}, true);
   s.MakeArchive("03tar.z", {"b"}, true);
   s.WriteSelection(Entry("02", "a/one") + Entry("03", "b/two"));
-  std::atomic<int> reads{0};
-  s.runner.instead = [&](const std::vector<std::string>& argv, int input) {
-    // A read feeds gunzip through a pipe; the second, of the next archive,
-    // never ends.
-    struct stat status {};
-    if (argv[0] == "gunzip" && fstat(input, &status) == 0 && S_ISFIFO(status.st_mode) &&
-        ++reads == 2)
-      return std::vector<std::string>{"/bin/sleep", "600"};
+  s.runner.instead = [&](const std::vector<std::string>& argv, int) {
     if (argv[0] == "/bin/tar") return std::vector<std::string>{"/bin/false"};
     return argv;
   };
-  s.runner.before = [&](const std::vector<std::string>& argv) {
-    // The extraction starts once the next archive's read has begun.
-    for (int i = 0; argv[0] == "/bin/tar" && reads < 2 && i < 5000; ++i) usleep(1000);
-  };
   EXPECT_EQ(s.Load(), 1);
   EXPECT_EQ(s.t.out.str(), kFailed);
+  EXPECT_EQ(TarRuns(s.runner), 1);
+  EXPECT_EQ(s.install.List(), std::vector<std::string>{});
 }
 
 TEST(LoadingTest, EmptySelectionRunsNothing) {
