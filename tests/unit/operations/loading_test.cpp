@@ -13,6 +13,7 @@
 #include "doubles/test_console.h"
 #include "medium/medium_names.h"
 #include "support/scratch.h"
+#include "support/tar_builder.h"
 #include "support/toc_builder.h"
 #include "system/shell_quote.h"
 #include "unit/operations/operations_fixture.h"
@@ -24,6 +25,8 @@ using operations_test::ExitStatusOf;
 using operations_test::InDirectory;
 using testing_support::ReadFile;
 using testing_support::ScratchDir;
+using testing_support::TarBuilder;
+using testing_support::TarHeader;
 using testing_support::TestConsole;
 using testing_support::TocEntry;
 using testing_support::WriteFile;
@@ -527,6 +530,206 @@ TEST(LoadingTest, AFailedExtractionEndsTheLoadBeforeTheNextArchive) {
   EXPECT_EQ(s.t.out.str(), kFailed);
   EXPECT_EQ(TarRuns(s.runner), 1);
   EXPECT_EQ(s.install.List(), std::vector<std::string>{});
+}
+
+// Hostile archives, each read one way by the installer and another by
+// /bin/tar, or made to write through a link: volume 02 brings a link "lnk"
+// to a directory outside, volume 03 a member that some reader takes as
+// "lnk/evil". Every one is refused or harmless: nothing is written
+// outside, and nothing at all is installed.
+TEST(LoadingTest, HostileArchivesWriteNothing) {
+  const std::string evil = "evil";
+  const std::string data_block = TarBuilder().File("lnk/evil", evil).Bytes().substr(0, 1024);
+  struct Case {
+    std::string what;
+    std::string archive;                  // volume 03
+    std::vector<std::string> selected;    // of volume 03
+  };
+  const auto sized = [](const std::string& name, const std::string& size) {
+    TarHeader header = testing_support::Header(name, '0');
+    header.size = size;
+    return header;
+  };
+  const std::vector<Case> cases = {
+      {"a pax record with two blanks after its length",
+       TarBuilder().Pax("18  path=lnk/evil\n").File("decoy", evil).Bytes(), {"decoy"}},
+      {"the same in a global header",
+       TarBuilder().Pax("18  path=lnk/evil\n", 'g').File("decoy", evil).Bytes(), {"decoy"}},
+      {"two extended headers in a row",
+       TarBuilder()
+           .Pax(TarBuilder::Record("path", "decoy"))
+           .Pax(TarBuilder::Record("path", "lnk/evil"))
+           .File("x", evil)
+           .Bytes(),
+       {"decoy"}},
+      {"GNU.sparse.name beside path",
+       TarBuilder()
+           .Pax(TarBuilder::Record("path", "decoy") +
+                TarBuilder::Record("GNU.sparse.name", "lnk/evil"))
+           .File("x", evil)
+           .Bytes(),
+       {"decoy"}},
+      {"a size field that starts with a NUL",
+       TarBuilder().Add(sized("decoy", std::string(1, '\0') + "0000002000"), data_block).Bytes(),
+       {"decoy"}},
+      {"a sparse member with ustar magic",
+       TarBuilder().Add(testing_support::Header("lnk/evil", 'S'), evil).Bytes(), {"lnk/evil"}},
+      {"a hard link to the link of an earlier volume, a member below it",
+       TarBuilder().Hardlink("h", "lnk").File("h/evil", evil).Bytes(), {"h", "h/evil"}},
+      {"a link to outside, then a member below it",
+       TarBuilder().Symlink("l2", "@OUTSIDE@").File("l2/evil", evil).Bytes(), {"l2", "l2/evil"}},
+      {"a link inside, then a member below it",
+       TarBuilder().Directory("sub/").Symlink("l3", "sub").File("l3/evil", evil).Bytes(),
+       {"sub", "l3", "l3/evil"}},
+      {"a character device", TarBuilder().Add(testing_support::Header("tty", '3')).Bytes(),
+       {"tty"}},
+      {"a member named by its directory", TarBuilder().File("lnk/evil", evil).Bytes(),
+       {"lnk/evil"}},
+  };
+  for (const bool listed : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what + (listed ? ", with a checksum list" : ""));
+      Scene s;
+      ScratchDir outside, link_staging;
+      ASSERT_EQ(symlink(outside.path().c_str(), (link_staging / "lnk").c_str()), 0);
+      ASSERT_EQ(s.runner.RunShell("cd " + ShellQuote(link_staging.path()) + " && /bin/tar cf " +
+                                  ShellQuote(s.medium / "02.tar") + " lnk"),
+                0);
+      std::string archive = c.archive;
+      for (std::size_t at; (at = archive.find("@OUTSIDE@")) != std::string::npos;)
+        archive = TarBuilder()
+                      .Symlink("l2", outside.path())
+                      .File("l2/evil", evil)
+                      .Bytes();
+      s.medium.Write("03.tar", archive);
+      if (listed)
+        s.WriteChecksumList(s.ChecksumOf("02.tar") + "  02.tar\n" + s.ChecksumOf("03.tar") +
+                            "  03.tar\n");
+      std::string selection = Entry("02", "lnk");
+      for (const std::string& name : c.selected) selection += Entry("03", name);
+      s.WriteSelection(selection);
+      EXPECT_EQ(s.Load(), 1) << s.t.err.str();
+      EXPECT_EQ(s.t.out.str(), kFailed);
+      EXPECT_NE(s.t.err.str(), "");
+      EXPECT_EQ(outside.List(), std::vector<std::string>{});
+      EXPECT_EQ(s.install.List(), std::vector<std::string>{});
+    }
+  }
+}
+
+// What a tree holds, to the byte: each path's kind, mode, times, content
+// or link target.
+std::vector<std::string> Snapshot(const ScratchDir& dir) {
+  std::vector<std::string> lines;
+  for (const std::string& path : dir.List()) {
+    const std::string full = dir / path;
+    struct stat status {};
+    lstat(full.c_str(), &status);
+    std::string line = path + " " + std::to_string(status.st_mode) + " " +
+                       std::to_string(status.st_mtim.tv_sec) + "." +
+                       std::to_string(status.st_mtim.tv_nsec);
+    if (S_ISREG(status.st_mode)) line += " " + ReadFile(full);
+    if (S_ISLNK(status.st_mode)) {
+      char target[256] = {};
+      line += " -> " + std::string(target, static_cast<std::size_t>(readlink(full.c_str(), target, sizeof target)));
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// A load that fails in its last archive leaves a populated install
+// directory as it was, to the byte and the modification time.
+TEST(LoadingTest, ALoadFailingInItsLastArchiveLeavesTheInstallDirectoryAsItWas) {
+  for (const bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed ? "compressed" : "plain");
+    Scene s;
+    const std::string ending = compressed ? "tar.z" : ".tar";
+    s.Stage({"tools/edit", "tools/view", "data/maps", "doc/guide"});
+    s.MakeArchive("02" + ending, {"tools"}, compressed);
+    s.MakeArchive("03" + ending, {"data"}, compressed);
+    s.MakeArchive("04" + ending, {"doc"}, compressed);
+    // What an earlier load and the administrator left.
+    s.install.Write("tools/edit", "an older editor");
+    s.install.Write("tools/local", "the administrator's own");
+    s.install.Write("data/maps", "older maps");
+    ASSERT_EQ(symlink("tools/edit", (s.install / "editor").c_str()), 0);
+    const std::vector<std::string> before = Snapshot(s.install);
+    s.WriteSelection(Entry("02", "tools", 'D') + Entry("03", "data/maps") +
+                     Entry("04", "doc/guide") + Entry("04", "doc/missing"));
+    EXPECT_EQ(s.Load(), 1);
+    EXPECT_EQ(s.t.out.str(), kFailed);
+    EXPECT_EQ(s.t.err.str(), "doc/missing: not found in archive " + s.distribution + "/04" +
+                                 ending + "\n");
+    EXPECT_EQ(Snapshot(s.install), before);
+  }
+}
+
+// A load over an installed tree replaces every member, whatever stands at
+// its place, keeps what no member names, and gives the directories the
+// modes and times the archive carries; a later run's member replaces an
+// earlier one's. Runs 02, 03, 02 read each archive once.
+TEST(LoadingTest, AReinstallReplacesEveryMember) {
+  for (const bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed ? "compressed" : "plain");
+    Scene s;
+    const std::string ending = compressed ? "tar.z" : ".tar";
+    s.Stage({"tools/edit", "tools/view", "tools/lib/a", "data/maps", "over"});
+    ASSERT_EQ(chmod((s.staging / "tools").c_str(), 0750), 0);
+    const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (s.staging / "tools").c_str(), times, 0), 0);
+    s.MakeArchive("02" + ending, {"tools", "over"}, compressed);
+    s.staging.Write("over", "from 03");
+    s.MakeArchive("03" + ending, {"data", "over"}, compressed);
+    s.WriteSelection(Entry("02", "tools", 'D') + Entry("02", "over") + Entry("03", "data/maps") +
+                     Entry("03", "over") + Entry("02", "tools/view"));
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round == 0 ? "fresh" : "over the first");
+      if (round == 1) {
+        // Damage of every kind.
+        s.install.Write("tools/edit", "changed");
+        ASSERT_EQ(unlink((s.install / "tools/view").c_str()), 0);
+        ASSERT_EQ(rename((s.install / "tools/lib").c_str(), (s.install / "moved").c_str()), 0);
+        s.install.Write("tools/lib", "a file where a directory was");
+        ASSERT_EQ(unlink((s.install / "data/maps").c_str()), 0);
+        s.install.MakeDir("data/maps");
+        ASSERT_EQ(chmod((s.install / "tools").c_str(), 0700), 0);
+        s.install.Write("tools/local", "the administrator's own");
+      }
+      s.t.out.str("");
+      s.runner.started.clear();
+      EXPECT_EQ(s.Load(), -1) << s.t.err.str();
+      EXPECT_EQ(s.t.out.str(), kFinished);
+      EXPECT_EQ(s.install.Read("tools/edit"), "tools/edit");
+      EXPECT_EQ(s.install.Read("tools/view"), "tools/view");
+      EXPECT_EQ(s.install.Read("tools/lib/a"), "tools/lib/a");
+      EXPECT_EQ(s.install.Read("data/maps"), "data/maps");
+      EXPECT_EQ(s.install.Read("over"), "from 03");
+      struct stat status {};
+      ASSERT_EQ(stat((s.install / "tools").c_str(), &status), 0);
+      EXPECT_EQ(status.st_mode & 07777, 0750u);
+      EXPECT_EQ(status.st_mtim.tv_sec, 1000000000);
+      EXPECT_EQ(TarRuns(s.runner), 2);
+      if (round == 1) {
+        EXPECT_EQ(s.install.Read("tools/local"), "the administrator's own");
+      }
+      for (const std::string& entry : s.install.List())
+        EXPECT_FALSE(entry.starts_with(".plx-")) << entry;
+    }
+  }
+}
+
+// A staging directory that a killed load left is removed by the next load
+// into that directory; one that a running load holds is not.
+TEST(LoadingTest, AStagingDirectoryLeftBehindIsRemovedByTheNextLoad) {
+  Scene s;
+  s.Stage({"a"});
+  s.MakeArchive("02.tar", {"a"});
+  s.install.Write(".plx-load-0badf00d/0/half-written", "x");
+  s.install.Write(".plx-loader", "not the installer's");
+  s.WriteSelection(Entry("02", "a"));
+  EXPECT_EQ(s.Load(), -1) << s.t.err.str();
+  EXPECT_EQ(s.install.List(), (std::vector<std::string>{".plx-loader", "a"}));
 }
 
 TEST(LoadingTest, EmptySelectionRunsNothing) {
