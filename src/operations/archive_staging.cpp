@@ -161,14 +161,18 @@ class Stream {
     while (staged.error.empty() && staged.refused.empty()) {
       if ((staged.signal = SignalEndingWork()) != 0) break;
       std::string& out = filter_.out();
-      if (!tar_gone_ && written_ < out.size()) {
-        const ssize_t put = WriteToPipe(to_tar_, std::string_view(out).substr(written_));
+      if (!tar_gone_ && written_ < out.size() && (compressed_ || out.size() - written_ >= kChunk ||
+                                                   input_done_ || parsed_to_end_)) {
+        // The extractor's pipe blocks while it is full: a plain archive is
+        // read no faster than it is extracted. A signal interrupts the
+        // write (the broken pipe of an extractor that ended included).
+        const ssize_t put = WriteToPipeInterruptibly(to_tar_, std::string_view(out).substr(written_));
         if (put > 0) {
           written_ += static_cast<std::size_t>(put);
           if (written_ == out.size()) out.clear(), written_ = 0;
           continue;
         }
-        if (errno != EAGAIN) {
+        if (errno != EAGAIN && errno != EINTR) {
           // The extractor stopped reading: its status tells why.
           tar_gone_ = true;
           continue;
@@ -387,7 +391,8 @@ StagedArchive StageArchive(CommandRunner& runner, int fd, bool compressed, bool 
   // A larger pipe lets /bin/tar read whole records with fewer switches;
   // where the system refuses, the default serves.
   ::fcntl(to_tar[1], F_SETPIPE_SZ, static_cast<int>(kChunk));
-  ::fcntl(to_tar[1], F_SETFL, ::fcntl(to_tar[1], F_GETFL) | O_NONBLOCK);
+  // Beside a decompressor, nothing waits on a full pipe to the extractor.
+  if (compressed) ::fcntl(to_tar[1], F_SETFL, ::fcntl(to_tar[1], F_GETFL) | O_NONBLOCK);
   // The extractor runs in the staging directory, in the C locale, so that
   // it takes every name byte for byte as the installer read it.
   const int tar = runner.StartProgramIn(staging_fd, true, {"/bin/tar", "xf", "-"}, to_tar[0], -1);
