@@ -211,14 +211,20 @@ void Dialogue::Dispatch() {
   ChangeDirectoryOrExit(install_);
   console << '\n';
   switch (s_.mode) {
-    case kLoad:
+    case kLoad: {
       console.nprintf(MessageId::kLoading);
-      // How far the load has come is shown on a terminal, unless the names
-      // are listed.
+      // How far the load has come is shown on a terminal that can redraw a
+      // line, unless the names are listed. A terminal that says it is dumb
+      // (TERM=dumb: an editor's shell buffer, a plain serial console) gets
+      // none; one that says nothing (TERM unset) gets it, since the line
+      // takes only a carriage return and blanks, which every terminal
+      // knows.
+      const bool redraws = s_.environment.TERM.value_or("") != "dumb";
       RunTAR(console, s_.runner, distribution_, toc_path_, s_.files->PAK(), name_variant_index_,
-             list_flag_ != 0, list_flag_ == 0 && s_.system.ErrorIsTerminal());
+             list_flag_ != 0, list_flag_ == 0 && redraws && s_.system.ErrorIsTerminal());
       console << '\n';
       break;
+    }
     case kVerify:
       console.nprintf(MessageId::kVerifyingPackages);
       RunVER(console, distribution_, toc_path_, s_.files->PAK());
