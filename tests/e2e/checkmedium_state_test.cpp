@@ -305,6 +305,15 @@ TEST_F(State, NoStateForAnUnknownTitleOrADamagedMedium) {
   EXPECT_EQ(unreadable.out, "");
   EXPECT_EQ(unreadable.err, "checkmedium: no-such-file: No such file or directory\n");
 
+  // Keys to trust, and a medium that is not signed.
+  if (::access("/usr/bin/gpgv", X_OK) == 0 || ::access("/bin/gpgv", X_OK) == 0) {
+    dir.Write("keys/trusted.gpg", "");
+    const ProgramRun unsigned_medium = StateOf("inst", {"--keyring", "keys"});
+    EXPECT_EQ(unsigned_medium.status, 1);
+    EXPECT_EQ(unsigned_medium.out, "");
+    EXPECT_TRUE(unsigned_medium.err.starts_with("medium/00.sig: missing")) << unsigned_medium.err;
+  }
+
   // A byte of an archive changed: the checksum list no longer matches.
   std::string archive = dir.Read("medium/03.tar");
   archive[600] = static_cast<char>(archive[600] ^ 1);
