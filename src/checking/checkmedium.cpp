@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "checking/command_line.h"
+#include "checking/exit_status.h"
 #include "checking/installed_comparison.h"
 #include "checking/list_check.h"
 #include "checking/list_signature_check.h"
@@ -28,10 +29,6 @@
 namespace installer::checking {
 
 namespace {
-
-constexpr int kClean = 0;
-constexpr int kFound = 1;
-constexpr int kCannotCheck = 2;
 
 constexpr char kDescription[] =
     "Checks a medium as the installer will read it: the table of contents, the\n"

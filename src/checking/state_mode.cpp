@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "checking/exit_status.h"
 #include "medium/package_catalogue.h"
 #include "medium/selection_by_title.h"
 
@@ -28,8 +29,6 @@ StateMode::StateMode(const std::string& medium_dir, const std::string& install_d
 std::optional<int> StateMode::Prepare(const std::string& toc, const std::string& selection,
                                       const std::vector<CheckedEntry>& entries,
                                       std::ostream& err) {
-  constexpr int kFound = 1;
-  constexpr int kCannotCheck = 2;
   const std::optional<PackageCatalogue> catalogue = ReadPackageCatalogue(toc);
   if (!catalogue) {
     err << "checkmedium: " << toc << ": " << std::strerror(errno) << '\n';
