@@ -114,7 +114,8 @@ void AlternatingVolumes(const fs::path& root, int files) {
     }
     Compare(std::to_string(files) + " files of 2 KB, 20 runs over 2 archives" +
                 (gzip ? ", gzip," : "") + " vs one tar xf each",
-            base, medium, "all", files, floor, 1.10);
+            // "all", then Enter at the summary's "More?".
+            base, medium, "all\n", files, floor, 1.10);
   }
 }
 

@@ -127,9 +127,18 @@ std::string Placement::PlaceMember(int run, const RunMember& member) {
         continue;
       }
       if (state.kind == 'A') {
+        filled_[Parent(above)] = true;
+        // The staging directory holds it (a directory /bin/tar made above
+        // the member): it moves whole, with the member and all the archive
+        // brings below it.
+        if (Staged(archive, above).kind == '5') {
+          ops_.push_back({OpKind::kMove, archive, above});
+          overlay_[above] = {'5', archive};
+          verified_parent_ = {};
+          return {};
+        }
         ops_.push_back({OpKind::kMakeDirectory, -1, above});
         overlay_[above] = {'5', kNew};
-        filled_[Parent(above)] = true;
         continue;
       }
       return text + ": not extracted: " + std::string(above) +
