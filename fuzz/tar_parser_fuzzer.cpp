@@ -2,13 +2,20 @@
 // what it makes of a stream does not depend on how the stream is cut into
 // pieces. Passing on every member it announces, whole, gives a stream that
 // reads as the same members: what the extractor is handed is what was
-// decided on.
+// decided on. And whatever it accepts, /bin/tar lists under the same names:
+// a stream the two read two ways is refused.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fuzz_support.h"
+#include "medium/member_path.h"
 #include "medium/tar_parser.h"
 
 namespace {
@@ -35,6 +42,37 @@ Recorder Read(std::string_view bytes, std::size_t piece, bool& whole, std::strin
   return recorder;
 }
 
+// The names /bin/tar lists of `bytes`, one per line; nullopt when it cannot
+// be asked.
+std::optional<std::vector<std::string>> TarListing(std::string_view bytes) {
+  static std::string path = [] {
+    char name[] = "/tmp/tar-parser-fuzz-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd >= 0) close(fd);
+    return std::string(fd >= 0 ? name : "");
+  }();
+  if (path.empty()) return std::nullopt;
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return std::nullopt;
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+  FILE* listing =
+      popen(("LC_ALL=C /bin/tar tf '" + path + "' --quoting-style=literal 2>/dev/null").c_str(), "r");
+  if (listing == nullptr) return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, listing)) > 0;)
+    text.append(buffer, got);
+  pclose(listing);
+  std::vector<std::string> names;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    names.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return names;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -58,6 +96,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Recorder again = Read(at_once.stream, 512, whole_again, error_again);
     fuzzing::Require(whole_again && again.members == at_once.members,
                      "the members passed on read as the same members");
+    // Names a load could extract, each on a line of its own.
+    std::vector<std::string> names;
+    bool comparable = !at_once.members.empty();
+    for (const installer::TarMember& member : at_once.members) {
+      comparable = comparable && member.type != 'V' &&
+                   member.name.find('\n') == std::string::npos &&
+                   installer::InstallPath(member.name).value_or("") != "";
+      names.push_back(member.name);
+    }
+    if (comparable)
+      if (const auto listed = TarListing(bytes))
+        fuzzing::Require(*listed == names, "/bin/tar lists what was accepted under the same names");
   }
   return 0;
 }
