@@ -11,6 +11,7 @@
 #include "console/file_failure.h"
 #include "console/translation.h"
 #include "dialogue/dialogue.h"
+#include "dialogue/translation_check.h"
 #include "medium/medium_names.h"
 #include "operations/list_signature.h"
 #include "operations/medium_checksums.h"
@@ -129,7 +130,8 @@ void Dialogue::SettleDistribution() {
     }
   }
   if (s_.console.catalogue().MessagesLoaded() != 0 || strcmpe(s_.language_code, "en") == 0) return;
-  LoadMessages(s_.console, s_.language_code, distribution_, s_.locale_name);
+  TranslationCheck check(s_, distribution_, name_variant_index_);
+  LoadMessages(s_.console, s_.language_code, distribution_, s_.locale_name, &check);
   if (s_.console.catalogue().MessagesLoaded() == 0) s_.locale_name = "C";
   std::setlocale(LC_ALL, s_.locale_name.c_str());
   std::setlocale(LC_NUMERIC, "C");

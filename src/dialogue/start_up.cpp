@@ -12,6 +12,8 @@
 #include "console/translation.h"
 #include "dialogue/install_dialogue.h"
 #include "dialogue/path_expansion.h"
+#include "dialogue/run_settings.h"
+#include "dialogue/translation_check.h"
 #include "operations/list_signature.h"
 #include "system/file_access.h"
 #include "system/signals.h"
@@ -30,8 +32,9 @@ void SettleLanguage(Session& session) {
   if (lang && !lang->empty()) {
     session.locale_name = *lang;
     session.language_code = lang->substr(0, 2);
+    TranslationCheck check(session);
     LoadMessages(session.console, session.language_code, session.program_directory,
-                 session.locale_name);
+                 session.locale_name, &check);
     std::setlocale(LC_ALL, session.console.catalogue().MessagesLoaded() == 0
                                ? "C"
                                : session.locale_name.c_str());
@@ -94,37 +97,17 @@ int RunDialogue(Session& session, const WorkingFiles& files) {
   return status;
 }
 
-// The temporary directory, absolute: relative to the start directory when
-// given relative, "/tmp" when unset or empty.
-std::string TemporaryDirectory(const Session& session) {
-  const std::string tmpdir = session.environment.TMPDIR.value_or("");
-  if (tmpdir.empty()) return "/tmp";
-  if (tmpdir[0] == '/') return tmpdir;
-  return session.start_directory + "/" + tmpdir;
-}
-
 // The trusted keys and gpgv into the session; false after saying on the
 // error stream why they cannot be used.
 bool SettleTrustedKeys(Session& session) {
-  std::optional<std::string> variable = session.environment.INSTALL_MEDIUM_KEYRING;
-  if (variable && !variable->empty() && (*variable)[0] != '/')
-    variable = session.start_directory + "/" + *variable;
-  Keyrings keyrings = TrustedKeyrings(variable, kTrustedKeysDirectory);
-  std::string error = keyrings.error;
-  if (error.empty() && !keyrings.files.empty()) {
-    session.gpgv = FindGpgv();
-    if (session.gpgv.empty()) {
-      error = "trusted keys are configured (" + keyrings.files.front() +
-              "), but gpgv, which checks signatures with them, is not there:";
-      for (std::string_view path : kGpgvPaths) error += " " + std::string(path);
-    }
-  }
-  if (!error.empty()) {
+  TrustedKeys keys = FindTrustedKeys(session.environment, session.start_directory);
+  if (!keys.error.empty()) {
     session.console.Flush();
-    session.console.err() << "install: " << error << '\n';
+    session.console.err() << "install: " << keys.error << '\n';
     return false;
   }
-  session.keyrings = std::move(keyrings.files);
+  session.keyrings = std::move(keys.keyrings);
+  session.gpgv = std::move(keys.gpgv);
   return true;
 }
 
@@ -223,7 +206,8 @@ int RunChecked(const std::vector<std::string>& arguments, Session& session) {
   if (!SettleTrustedKeys(session)) return 1;
 
   std::string error;
-  std::unique_ptr<WorkingFiles> files = WorkingFiles::Create(TemporaryDirectory(session), &error);
+  std::unique_ptr<WorkingFiles> files = WorkingFiles::Create(
+      TemporaryDirectory(session.environment, session.start_directory), &error);
   if (!files) {
     console.Flush();
     console.err() << "install: " << error << '\n';
