@@ -12,11 +12,11 @@
 #include "console/translation.h"
 #include "dialogue/install_dialogue.h"
 #include "dialogue/path_expansion.h"
-#include "dialogue/run_settings.h"
+#include "dialogue/run_frame.h"
 #include "dialogue/translation_check.h"
-#include "operations/list_signature.h"
+#include "dialogue/unattended_command_line.h"
+#include "dialogue/unattended_run.h"
 #include "system/file_access.h"
-#include "system/signals.h"
 #include "system/system_query.h"
 #include "system/working_files.h"
 
@@ -56,61 +56,6 @@ void PrintWholeHelpPage(Console& console) {
   });
 }
 
-int ModeOf(const std::string& option) {
-  if (option == "-load") return kLoad;
-  if (option == "-verify") return kVerify;
-  if (option == "-remove") return kRemove;
-  return kNoMode;
-}
-
-// What a signal that ends the run deletes.
-void RemoveWorkingFiles() {
-  if (const WorkingFiles* files = WorkingFiles::Active()) files->RemoveAll();
-}
-
-// Runs the dialogue and carries out the orderly exit it ends with.
-int RunDialogue(Session& session, const WorkingFiles& files) {
-  session.files = &files;
-  ArmSignalCleanup(RemoveWorkingFiles);
-  int status = 0;
-  try {
-    RunInstallDialogue(session);
-  } catch (const ExitRequest& request) {
-    status = request.status;
-  } catch (...) {
-    // Whatever ends the run, the working files go with it.
-    files.RemoveAll();
-    DisarmSignalCleanup();
-    throw;
-  }
-  files.RemoveAll();
-  try {
-    // Dropped when standard output has failed: the run ends all the same.
-    session.console << '\n';
-    session.console.nprintf(MessageId::kExiting);
-    session.console.Flush();
-  } catch (const ExitRequest& request) {
-    status = request.status;
-  }
-  DisarmSignalCleanup();
-  UnloadMessages(session.console);
-  return status;
-}
-
-// The trusted keys and gpgv into the session; false after saying on the
-// error stream why they cannot be used.
-bool SettleTrustedKeys(Session& session) {
-  TrustedKeys keys = FindTrustedKeys(session.environment, session.start_directory);
-  if (!keys.error.empty()) {
-    session.console.Flush();
-    session.console.err() << "install: " << keys.error << '\n';
-    return false;
-  }
-  session.keyrings = std::move(keys.keyrings);
-  session.gpgv = std::move(keys.gpgv);
-  return true;
-}
-
 int RunChecked(const std::vector<std::string>& arguments, Session& session);
 }  // namespace
 
@@ -148,8 +93,13 @@ int RunChecked(const std::vector<std::string>& arguments, Session& session) {
   if (arguments.size() >= 2 && arguments[1] == "--help") {
     console.catalogue().UseEnglish();
     PrintWholeHelpPage(console);
+    console << kUnattendedHelp;
     return 0;
   }
+  // A mode word with the options of an unattended run: no question is
+  // asked, so no translation is looked for either.
+  if (arguments.size() >= 2 && ModeOf(arguments[1]) != kNoMode && HasUnattendedOption(arguments))
+    return RunUnattended(arguments, session);
   SettleLanguage(session);
 
   if (arguments.size() < 2) {
@@ -205,17 +155,9 @@ int RunChecked(const std::vector<std::string>& arguments, Session& session) {
 
   if (!SettleTrustedKeys(session)) return 1;
 
-  std::string error;
-  std::unique_ptr<WorkingFiles> files = WorkingFiles::Create(
-      TemporaryDirectory(session.environment, session.start_directory), &error);
-  if (!files) {
-    console.Flush();
-    console.err() << "install: " << error << '\n';
-    return 1;
-  }
-  if (!session.keyrings.empty())
-    for (std::string_view leaf : kSignatureWorkingFiles) files->Add(leaf);
-  return RunDialogue(session, *files);
+  std::unique_ptr<WorkingFiles> files = MakeWorkingFiles(session);
+  if (!files) return 1;
+  return RunWithWorkingFiles(session, *files, [&] { RunInstallDialogue(session); });
 }
 }  // namespace
 

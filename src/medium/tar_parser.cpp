@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace installer {
 
@@ -20,28 +21,50 @@ std::string Text(std::string_view block, std::size_t offset, std::size_t width) 
   return std::string(field.substr(0, field.find('\0')));
 }
 
-// A numeric field: octal digits after optional blanks, ended by a blank or
-// NUL; or base-256 (the first byte 0x80) for large values. False when it is
-// neither, negative or too large.
-bool Number(std::string_view field, std::uint64_t& value) {
+// A numeric field as every reader takes it alike: octal digits from its
+// first byte, then only terminators (blanks and NULs) to its end; NULs only
+// (the value 0); or, where `base256` allows it, base-256 (the first byte
+// 0x80) for large values. False for anything else: leading blanks, a NUL
+// before the digits (which some readers pass over), a sign, a value too
+// large.
+bool Number(std::string_view field, std::uint64_t& value, bool base256 = false) {
   value = 0;
   const auto first = static_cast<unsigned char>(field[0]);
   if (first == 0x80) {
+    if (!base256) return false;
     for (std::size_t i = 1; i < field.size(); ++i) {
       if (value >> 55 != 0) return false;
       value = value << 8 | static_cast<unsigned char>(field[i]);
     }
     return true;
   }
-  if (first & 0x80) return false;
+  if (std::all_of(field.begin(), field.end(), [](char c) { return c == '\0'; })) return true;
   std::size_t i = 0;
-  while (i < field.size() && field[i] == ' ') ++i;
   for (; i < field.size() && field[i] >= '0' && field[i] <= '7'; ++i) {
     if (value >> 60 != 0) return false;
     value = value * 8 + static_cast<std::uint64_t>(field[i] - '0');
   }
-  return i == field.size() || field[i] == ' ' || field[i] == '\0';
+  if (i == 0) return false;
+  return std::all_of(field.begin() + static_cast<std::ptrdiff_t>(i), field.end(),
+                     [](char c) { return c == ' ' || c == '\0'; });
 }
+
+// Every numeric field of a header block holds a number as Number reads it.
+bool NumbersAreCanonical(std::string_view block) {
+  std::uint64_t value = 0;
+  return Number(block.substr(100, 8), value) &&                // mode
+         Number(block.substr(108, 8), value, true) &&          // uid
+         Number(block.substr(116, 8), value, true) &&          // gid
+         Number(block.substr(124, 12), value, true) &&         // size
+         Number(block.substr(136, 12), value, true) &&         // mtime
+         Number(block.substr(148, 8), value) &&                // checksum
+         (block.substr(257, 5) != "ustar" ||                   //
+          (Number(block.substr(329, 8), value) &&              // devmajor
+           Number(block.substr(337, 8), value)));              // devminor
+}
+
+// A name as an error message shows it.
+std::string Quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
 
 bool ZeroBlock(std::string_view block) {
   return std::all_of(block.begin(), block.end(), [](char c) { return c == '\0'; });
@@ -67,16 +90,19 @@ bool ChecksumMatches(std::string_view block) {
          static_cast<std::int64_t>(stored) == signed_sum;
 }
 
-// The records of a pax extended header, "LENGTH KEY=VALUE\n" each, handed
-// to `take`; false when they are malformed.
+// The records of a pax extended header, each in its one canonical form
+// "LENGTH KEY=VALUE\n" (LENGTH in decimal without leading zeros, one blank,
+// a key without '=' and no key twice), handed to `take`; NULs may pad the
+// end. False for anything else: two readers could take it two ways.
 template <typename Take>
 bool PaxRecords(std::string_view data, Take take) {
+  std::vector<std::string_view> keys;
   while (!data.empty()) {
-    const std::size_t blank = data.find(' ');
-    if (blank == 0 || blank == std::string_view::npos || blank > 20) {
-      // Padding after the last record.
+    if (data.front() == '\0')
       return std::all_of(data.begin(), data.end(), [](char c) { return c == '\0'; });
-    }
+    const std::size_t blank = data.find(' ');
+    if (blank == 0 || blank == std::string_view::npos || blank > 20 || data.front() == '0')
+      return false;
     std::uint64_t length = 0;
     for (char c : data.substr(0, blank)) {
       if (c < '0' || c > '9') return false;
@@ -85,8 +111,11 @@ bool PaxRecords(std::string_view data, Take take) {
     if (length <= blank + 1 || length > data.size() || data[length - 1] != '\n') return false;
     const std::string_view record = data.substr(blank + 1, length - blank - 2);
     const std::size_t equals = record.find('=');
-    if (equals == std::string_view::npos) return false;
-    take(record.substr(0, equals), record.substr(equals + 1));
+    if (equals == 0 || equals == std::string_view::npos || record.front() == ' ') return false;
+    const std::string_view key = record.substr(0, equals);
+    if (std::find(keys.begin(), keys.end(), key) != keys.end()) return false;
+    keys.push_back(key);
+    take(key, record.substr(equals + 1));
     data.remove_prefix(length);
   }
   return true;
@@ -181,9 +210,9 @@ void TarParser::Header() {
         bool names = false;
         if (!PaxRecords(text, [&](std::string_view key, std::string_view) {
               names = names || key == "path" || key == "linkpath" || key == "size" ||
-                      key.substr(0, 11) == "GNU.sparse.";
+                      key.substr(0, 4) == "GNU.";
             }))
-          return Fail("malformed pax global header");
+          return Fail("pax global header not in its one canonical form");
         if (names) return Fail("a pax global header renames or resizes every member");
         listener_.OnGlobal(headers_);
         headers_.clear();
@@ -192,7 +221,7 @@ void TarParser::Header() {
       default: {
         bool good = true;
         const bool parsed = PaxRecords(text, [&](std::string_view key, std::string_view value) {
-          if (key == "path" || key == "GNU.sparse.name") {
+          if (key == "path") {
             pax_path_ = std::string(value);
             has_pax_path_ = true;
           } else if (key == "linkpath") {
@@ -201,27 +230,20 @@ void TarParser::Header() {
           } else if (key == "size") {
             good = good && Decimal(value, pax_size_);
             has_pax_size_ = true;
+          } else if (key.substr(0, 4) == "GNU.") {
+            // Sparse files and other GNU extensions change what a name or
+            // the data mean.
+            good = false;
           }
         });
-        if (!parsed || !good) return Fail("malformed pax extended header");
+        if (!parsed) return Fail("pax extended header not in its one canonical form");
+        if (!good) return Fail("pax extended header that only GNU tar reads (sparse or GNU key)");
         return;
       }
     }
   }
 
   const std::string_view block = current_;
-  if (state_ == State::kSparseExtension) {
-    headers_.append(block);
-    if (block[504] == '\0') {
-      state_ = State::kHeader;
-      remaining_ = Padded(pending_.size);
-      listener_.OnMember(std::move(pending_), headers_);
-      headers_.clear();
-      if (remaining_ != 0) state_ = State::kData;
-    }
-    return;
-  }
-
   if (ZeroBlock(block)) {
     if (!headers_.empty()) return Fail("extended header without a member");
     ended_ = true;
@@ -229,8 +251,11 @@ void TarParser::Header() {
     return;
   }
   if (!ChecksumMatches(block)) return Fail("damaged header (checksum)");
+  if (!NumbersAreCanonical(block))
+    return Fail("header of " + Quoted(Text(block, 0, 100)) +
+                ": a numeric field holds more than octal digits and their terminators");
   std::uint64_t size = 0;
-  if (!Number(block.substr(124, 12), size)) return Fail("damaged header (size)");
+  Number(block.substr(124, 12), size, true);
   const char type = block[156];
   headers_.append(block);
   if (headers_.size() > kExtendedLimit) return Fail("extended headers too long");
@@ -240,21 +265,42 @@ void TarParser::Header() {
     case 'K':
     case 'x':
     case 'X':
-    case 'g':
+    case 'g': {
       if (type == 'g' && headers_.size() != kBlock)
         return Fail("pax global header inside a member's headers");
       if (size > kExtendedLimit) return Fail("extended header too long");
-      extended_type_ = type == 'X' ? 'x' : type;
+      const char kind = type == 'X' ? 'x' : type;
+      // One extended header of each kind at most, and never pax beside
+      // GNU's: two readers would take different ones.
+      int& seen = kind == 'L' ? long_names_ : kind == 'K' ? long_links_ : kind == 'x' ? paxes_ : globals_;
+      if (kind != 'g' && ++seen > 1)
+        return Fail("more than one extended header of one kind before a member");
+      if (paxes_ != 0 && long_names_ + long_links_ != 0)
+        return Fail("pax and GNU extended headers before one member");
+      extended_type_ = kind;
       extended_size_ = static_cast<std::size_t>(size);
       remaining_ = Padded(size);
       state_ = State::kExtended;
       if (remaining_ == 0) Header();
       return;
-    case 'M':
-    case 'N':
-      return Fail(std::string("unsupported member type '") + type + "'");
-    default:
+    }
+    case '0':
+    case '\0':
+    case '1':
+    case '2':
+    case '5':
+    case '6':
+    case '7':
+    case 'V':
       break;
+    case '3':
+    case '4':
+      return Fail("device member " + Quoted(Text(block, 0, 100)) + ": devices are never loaded");
+    case 'S':
+      return Fail("sparse member " + Quoted(Text(block, 0, 100)));
+    default:
+      return Fail("member " + Quoted(Text(block, 0, 100)) + " of unsupported type '" +
+                  std::string(1, type) + "'");
   }
 
   TarMember member;
@@ -274,18 +320,17 @@ void TarParser::Header() {
     member.size = 0;
   }
   if (type == '5' && member.size != 0) return Fail("directory with data");
+  // A file whose name ends in '/' is a directory to some readers.
+  if (type != '5' && type != 'V' && member.name.ends_with('/'))
+    return Fail("member " + Quoted(member.name) + " is no directory but its name ends in '/'");
   long_name_.clear();
   long_link_.clear();
   pax_path_.clear();
   pax_link_.clear();
   has_pax_path_ = has_pax_link_ = has_pax_size_ = false;
+  long_names_ = long_links_ = paxes_ = 0;
   ++members_;
 
-  if (type == 'S' && block[482] != '\0') {
-    pending_ = member;
-    state_ = State::kSparseExtension;
-    return;
-  }
   remaining_ = Padded(member.size);
   listener_.OnMember(std::move(member), headers_);
   headers_.clear();

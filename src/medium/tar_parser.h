@@ -1,7 +1,10 @@
 #pragma once
 // Reads a tar stream as /bin/tar (GNU tar) does, in pieces of any size:
-// ustar, GNU (long names and links, old sparse files) and pax (per-member
-// records) headers. Each member is announced with all its header blocks,
+// ustar, GNU (long names and links) and pax (per-member records) headers.
+// Whatever two readers could take two ways is refused: pax records not in
+// their one canonical form, more than one extended header of a kind before
+// a member, sparse members, numeric fields holding more than octal digits
+// and their terminators, and devices. Each member is announced with all its header blocks,
 // extended ones included, then its data, so that a reader can pass a member
 // on whole or leave it out.
 
@@ -61,7 +64,7 @@ class TarParser {
   std::size_t members() const { return members_; }
 
  private:
-  enum class State { kHeader, kExtended, kSparseExtension, kData, kDone };
+  enum class State { kHeader, kExtended, kData, kDone };
   void Header();
   void Fail(std::string why);
 
@@ -77,7 +80,8 @@ class TarParser {
   std::string pax_path_, pax_link_;
   bool has_pax_path_ = false, has_pax_link_ = false, has_pax_size_ = false;
   std::uint64_t pax_size_ = 0;
-  TarMember pending_;  // a sparse member, until its extension blocks are read
+  // Extended headers of each kind before the current member.
+  int long_names_ = 0, long_links_ = 0, paxes_ = 0, globals_ = 0;
   bool ended_ = false;
   std::string error_;
   std::size_t members_ = 0;

@@ -13,4 +13,10 @@ class Console;
 // no signal was held.
 void HonourHeldSignal(Console& console);
 
+// For work that watches for signals itself (system/signals.h,
+// WatchSignals): the interrupt, hang-up, termination or quit signal noted
+// since, or 0. A broken pipe is forgotten: the write that met it sees an
+// error of its own.
+int SignalEndingWork();
+
 }  // namespace installer

@@ -1,8 +1,14 @@
 #include "operations/loading.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -13,13 +19,14 @@
 #include "medium/line_reader.h"
 #include "medium/member_names.h"
 #include "medium/toc_entry.h"
-#include "operations/archive_reads.h"
-#include "operations/held_signal.h"
-#include "operations/linked_components.h"
+#include "operations/archive_file.h"
+#include "operations/archive_staging.h"
+#include "operations/listing_name.h"
 #include "operations/medium_checksums.h"
 #include "operations/member_choice.h"
-#include "operations/member_extraction.h"
+#include "operations/placement.h"
 #include "operations/progress_line.h"
+#include "operations/staging_area.h"
 #include "system/signals.h"
 
 namespace installer {
@@ -80,72 +87,61 @@ TocPaths ReadTocPaths(Console& console, const std::string& toc_path) {
   return paths;
 }
 
-// Signals are held while a volume run's archive is read and extracted, as
-// while any child process runs, so that what it did can be reported
-// first; a signal held ends the run after it.
-class HeldSignals {
- public:
-  HeldSignals() { BeginChild(); }
-  ~HeldSignals() { EndChild(); }
-  HeldSignals(const HeldSignals&) = delete;
-  HeldSignals& operator=(const HeldSignals&) = delete;
+// The archive of one volume, and the volume runs that read it.
+struct ArchiveUse {
+  std::string volume;
+  std::vector<std::size_t> runs;                // positions among all runs
+  std::vector<std::vector<std::string>> names;  // each run's member names
 };
 
-// Extracts one volume run from its archive.
-void Extract(Console& console, CommandRunner& runner, const std::function<const TocPaths&()>& toc,
-             ArchiveReads& archives, const VolumeRun& run, const std::string& next_volume,
-             bool list) {
-  console.Flush();
-  {
-    HeldSignals held;
-    if (g_progress) g_progress->SetArchive(ArchiveFileName(archives.naming(), run.volume));
-    const ArchiveRead& archive = archives.Get(run.volume);
-    if (!archive.error.empty()) FailLoading(console, archive.error);
-    const std::vector<TarMember>& members = archive.contents.members;
-    const MemberChoice choice = ChooseMembers(toc, run.names, members);
-    if (choice.missing)
-      FailLoading(console, *choice.missing + ": not found in archive " + archive.file.path());
-    if (const std::optional<LinkedName> linked = FirstMemberThroughLink(members, choice))
-      FailLoading(console,
-                  linked->name + ": not extracted: " + linked->link + " is a symbolic link");
-    // The next archive is read while this one is extracted.
-    if (!next_volume.empty()) archives.Prefetch(next_volume);
-    if (!choice.chosen.empty()) {
-      const auto progress = [](std::uint64_t bytes) {
-        if (g_progress) g_progress->Add(bytes);
-      };
-      // A run that takes every member hands /bin/tar the open file itself.
-      const ExtractionOutcome outcome =
-          choice.chosen.size() == members.size()
-              ? ExtractWhole(runner, archive.file.fd(), archives.compressed(), list, progress)
-              : ExtractMembers(runner, archive.file.fd(), archives.compressed(), list, members,
-                               choice.extract, progress);
-      if (!outcome.succeeded) {
-        if (!outcome.error.empty())
-          FailLoading(console, archive.file.path() + ": " + outcome.error);
-        FailLoading(console);
-      }
-    }
+// The archives a load reads, in the order of their first runs. A run that
+// names no member extracts nothing and reads nothing.
+std::vector<ArchiveUse> ArchivesOf(const std::vector<VolumeRun>& runs) {
+  std::vector<ArchiveUse> archives;
+  std::map<std::string, std::size_t> index;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (runs[i].names.empty()) continue;
+    const auto [where, fresh] = index.emplace(runs[i].volume, archives.size());
+    if (fresh) archives.push_back({runs[i].volume, {}, {}});
+    ArchiveUse& archive = archives[where->second];
+    archive.runs.push_back(i);
+    archive.names.push_back(runs[i].names);
   }
-  if (PendingSignal() != 0) EraseProgress();
-  HonourHeldSignal(console);
+  return archives;
 }
 
-// What a load reads: each archive once before it is extracted, and again
-// for each run that extracts from it.
-std::uint64_t BytesToRead(const std::vector<VolumeRun>& runs, const ArchiveNaming& naming,
+// What the load reads: each archive once.
+std::uint64_t BytesToRead(const std::vector<ArchiveUse>& archives, const ArchiveNaming& naming,
                           const std::string& directory) {
   std::uint64_t total = 0;
-  std::set<std::string> read;
-  for (const VolumeRun& run : runs) {
-    if (run.names.empty()) continue;
+  for (const ArchiveUse& archive : archives) {
     struct stat status {};
-    const std::string path = directory + "/" + ArchiveFileName(naming, run.volume);
-    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
-    const auto size = static_cast<std::uint64_t>(status.st_size);
-    total += read.insert(run.volume).second ? 2 * size : size;
+    const std::string path = directory + "/" + ArchiveFileName(naming, archive.volume);
+    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+      total += static_cast<std::uint64_t>(status.st_size);
   }
   return total;
+}
+
+// Signals are watched from the first archive read until the load is done:
+// the load notices one between its steps and ends itself.
+class WatchedSignals {
+ public:
+  WatchedSignals() { WatchSignals(); }
+  ~WatchedSignals() { EndChild(); }
+  WatchedSignals(const WatchedSignals&) = delete;
+  WatchedSignals& operator=(const WatchedSignals&) = delete;
+};
+
+// A signal ended the load: its programs were ended and waited for, nothing
+// was moved into place. An interrupt from the terminal ends it as a failed
+// run; any other as the signal does, once the staging directory is gone.
+[[noreturn]] void Stopped(Console& console, StagingArea& area, int signal_number) {
+  if (signal_number == SIGINT) FailLoading(console);
+  EraseProgress();
+  console.Flush();
+  area.Remove();
+  DieOfSignal(signal_number);
 }
 
 }  // namespace
@@ -181,22 +177,78 @@ void RunTAR(Console& console, CommandRunner& runner, const std::string& distribu
           console, toc_path.starts_with('/') ? toc_path : distribution_directory + "/" + toc_path);
     return *toc_paths;
   };
+  const std::vector<ArchiveUse> archives = ArchivesOf(runs);
   std::optional<ProgressLine> line;
-  if (progress) line.emplace(console.err(), BytesToRead(runs, naming, distribution_directory));
+  if (progress) line.emplace(console.err(), BytesToRead(archives, naming, distribution_directory));
   g_progress = line ? &*line : nullptr;
   struct Forget {
     ~Forget() { g_progress = nullptr; }
   } forget;
-  ArchiveReads archives(runner, naming, distribution_directory, checksums, g_progress);
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    // A run that names no member extracts nothing.
-    if (runs[i].names.empty()) continue;
-    std::string next;
-    for (std::size_t j = i + 1; j < runs.size() && next.empty(); ++j)
-      if (!runs[j].names.empty() && runs[j].volume != runs[i].volume) next = runs[j].volume;
-    Extract(console, runner, toc, archives, runs[i], next, list);
+  const auto add_progress = [](std::uint64_t bytes) {
+    if (g_progress) g_progress->Add(bytes);
+  };
+
+  // Everything is staged inside the install directory (the current
+  // directory) before anything moves into place.
+  const int install_fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (install_fd < 0) FailLoading(console, std::string("install directory: ") + std::strerror(errno));
+  struct CloseInstall {
+    int fd;
+    ~CloseInstall() { ::close(fd); }
+  } close_install{install_fd};
+  StagingArea area(install_fd);
+  if (!area.error().empty())
+    FailLoading(console, "staging directory in the install directory: " + area.error());
+  WatchedSignals watched;
+  std::vector<StagedArchive> staged(archives.size());
+  std::vector<int> staging_fds;
+  for (std::size_t k = 0; k < archives.size(); ++k) {
+    const std::string name = ArchiveFileName(naming, archives[k].volume);
+    if (g_progress) g_progress->SetArchive(name);
+    const ArchiveFile file(distribution_directory + "/" + name);
+    if (!file.is_open()) FailLoading(console, file.path() + ": " + file.error());
+    const MediumChecksums::Expected expected = checksums.For(name, true);
+    if (!expected.error.empty()) FailLoading(console, expected.error);
+    MemberChooser chooser(toc, archives[k].names);
+    const int staging_fd = area.MakeArchiveDirectory(static_cast<int>(k));
+    if (staging_fd < 0)
+      FailLoading(console, "staging directory in the install directory: " + area.error());
+    staging_fds.push_back(staging_fd);
+    StagedArchive& archive = staged[k];
+    archive = StageArchive(runner, file.fd(), naming.probe_index >= 0, !expected.checksum.empty(),
+                           chooser, staging_fd, add_progress);
+    if (archive.signal != 0) Stopped(console, area, archive.signal);
+    // A checksum that differs says most: the file is not the vendor's.
+    if (archive.checksum != expected.checksum)
+      FailLoading(console, file.path() + ": checksum does not match the medium's list " +
+                               checksums.path() + ":" + std::to_string(expected.line));
+    if (!archive.error.empty()) FailLoading(console, file.path() + ": " + archive.error);
+    if (!archive.refused.empty()) FailLoading(console, archive.refused);
+    if (archive.program_failed) FailLoading(console);
+    if (const std::optional<std::string> missing = chooser.Missing())
+      FailLoading(console, *missing + ": not found in archive " + file.path());
+    if (const std::string problem = CompareStaging(staging_fd, archive.members); !problem.empty())
+      FailLoading(console, file.path() + ": " + problem);
   }
+
+  // The members of each volume run, in table-of-contents order.
+  std::vector<std::vector<RunMember>> run_members(runs.size());
+  for (std::size_t k = 0; k < archives.size(); ++k)
+    for (const StagedMember& member : staged[k].members)
+      for (const std::uint16_t run : member.runs)
+        run_members[archives[k].runs[run]].push_back({static_cast<int>(k), &member});
+  Placement placement(install_fd, staging_fds, run_members);
+  if (const std::string problem = placement.Plan(); !problem.empty())
+    FailLoading(console, problem);
+  int signal_number = 0;
+  if (const std::string problem = placement.Carry(signal_number); !problem.empty())
+    FailLoading(console, problem);
+  if (signal_number != 0) Stopped(console, area, signal_number);
   EraseProgress();
+  if (list)
+    for (const std::vector<RunMember>& run : run_members)
+      for (const RunMember& member : run) console << ListingName(member.staged->member.name) << '\n';
+  area.Remove();
   console << '\n';
   console.nprintf(MessageId::kLoadingFinished);
 }

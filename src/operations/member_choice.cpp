@@ -1,6 +1,6 @@
 #include "operations/member_choice.h"
 
-#include <unordered_map>
+#include <algorithm>
 
 #include "medium/member_names.h"
 #include "medium/member_path.h"
@@ -23,64 +23,82 @@ std::optional<std::string_view> TocPaths::Cover(std::string_view path) const {
   }
 }
 
+MemberChooser::MemberChooser(std::function<const TocPaths&()> toc,
+                             const std::vector<std::vector<std::string>>& runs)
+    : toc_(std::move(toc)), names_(runs) {
+  for (std::size_t run = 0; run < runs.size(); ++run)
+    for (const std::string& name : runs[run])
+      if (std::optional<std::string> path = InstallPath(name); path && !path->empty()) {
+        Wanted& wanted = wanted_[std::move(*path)];
+        if (wanted.runs.empty()) ++unheld_;
+        if (wanted.runs.empty() || wanted.runs.back() != run)
+          wanted.runs.push_back(static_cast<std::uint16_t>(run));
+      }
+}
+
+bool MemberChooser::Take(const TarMember& member, std::string& path,
+                         std::vector<std::uint16_t>& runs) {
+  runs.clear();
+  // A volume label is no file; a name /bin/tar would rewrite is never
+  // extracted.
+  if (member.type == 'V') return false;
+  std::optional<std::string> install_path = InstallPath(member.name);
+  if (!install_path || install_path->empty()) return false;
+  path = std::move(*install_path);
+  // Every name of a run found as this member or a directory above it is
+  // held by the archive.
+  if (unheld_ != 0)
+    for (std::string_view above = path; !above.empty();) {
+      if (const auto found = wanted_.find(above); found != wanted_.end() && !found->second.held) {
+        found->second.held = true;
+        --unheld_;
+      }
+      const std::size_t slash = above.rfind('/');
+      above = slash == std::string_view::npos ? std::string_view() : above.substr(0, slash);
+    }
+  // A member a run names is its own nearest entry.
+  auto found = wanted_.find(path);
+  if (found == wanted_.end())
+    if (const std::optional<std::string_view> cover = toc_().Cover(path))
+      found = wanted_.find(*cover);
+  if (found == wanted_.end()) return false;
+  runs = found->second.runs;
+  return true;
+}
+
+std::optional<std::string> MemberChooser::Missing() const {
+  if (unheld_ == 0) {
+    // Names that no member could be: empty, absolute or with "..".
+    for (const std::vector<std::string>& run : names_)
+      for (const std::string& name : run)
+        if (const std::optional<std::string> path = InstallPath(name); !path || path->empty())
+          return name;
+    return std::nullopt;
+  }
+  for (const std::vector<std::string>& run : names_)
+    for (const std::string& name : run) {
+      const std::optional<std::string> path = InstallPath(name);
+      if (!path || path->empty() || !wanted_.at(*path).held) return name;
+    }
+  return std::nullopt;
+}
+
 MemberChoice ChooseMembers(const std::function<const TocPaths&()>& toc,
                            const std::vector<std::string>& run_names,
                            const std::vector<TarMember>& members) {
+  const std::vector<std::vector<std::string>> runs = {run_names};
+  MemberChooser chooser(toc, runs);
   MemberChoice choice;
-  // The run's paths, and whether the archive holds each (as a member, or
-  // as a directory above one).
-  std::unordered_map<std::string, bool, PathHash, std::equal_to<>> wanted;
-  for (const std::string& name : run_names)
-    if (std::optional<std::string> path = InstallPath(name))
-      wanted.emplace(std::move(*path), false);
-  // Each member's path: its name, or the name rewritten; empty for a member
-  // never extracted.
-  std::vector<std::string_view> paths(members.size());
   choice.extract.assign(members.size(), false);
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    const TarMember& member = members[i];
-    // A volume label is no file; a name /bin/tar would rewrite is never
-    // extracted.
-    if (member.type == 'V') continue;
-    std::string_view path = member.name;
-    if (!IsInstallPath(path)) {
-      std::optional<std::string> rewritten = InstallPath(member.name);
-      if (!rewritten || rewritten->empty()) continue;
-      path = choice.rewritten.emplace_back(std::move(*rewritten));
+  std::string path;
+  std::vector<std::uint16_t> taken;
+  for (std::size_t i = 0; i < members.size(); ++i)
+    if (chooser.Take(members[i], path, taken)) {
+      choice.extract[i] = true;
+      choice.chosen.push_back(i);
+      choice.paths.push_back(path);
     }
-    paths[i] = path;
-    // A member the run names is its own nearest entry.
-    auto found = wanted.find(path);
-    if (found == wanted.end())
-      if (const std::optional<std::string_view> cover = toc().Cover(path))
-        found = wanted.find(*cover);
-    if (found == wanted.end()) continue;
-    found->second = true;
-    choice.extract[i] = true;
-    choice.chosen.push_back(i);
-    choice.paths.push_back(path);
-  }
-  // A name no member chosen for it showed to be held may still lie above
-  // members that deeper entries cover: looked for once, over every path.
-  PathSet held;
-  const auto holds = [&](const std::string& path) {
-    if (held.empty())
-      for (std::string_view member : paths)
-        for (std::string_view above = member; !above.empty();) {
-          if (held.find(above) != held.end()) break;
-          held.emplace(above);
-          const std::size_t slash = above.rfind('/');
-          above = slash == std::string_view::npos ? std::string_view() : above.substr(0, slash);
-        }
-    return held.find(path) != held.end();
-  };
-  for (const std::string& name : run_names) {
-    const std::optional<std::string> path = InstallPath(name);
-    if (!path || path->empty() || !(wanted.at(*path) || holds(*path))) {
-      choice.missing = name;
-      break;
-    }
-  }
+  choice.missing = chooser.Missing();
   return choice;
 }
 

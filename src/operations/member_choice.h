@@ -1,17 +1,18 @@
 #pragma once
-// Which members of an archive a volume run extracts. Each member is decided
-// by the nearest entry of the table of contents that covers it: the entry
-// naming its own path, else the entry nearest above it. The member is
-// extracted when the run holds an entry for that path, and not otherwise;
-// a member no entry covers is not extracted. So a directory entry brings
-// what lies below it that no other entry names, but never what another
-// entry, one the user did not choose, names.
+// Which members of an archive the volume runs that read it extract. Each
+// member is decided by the nearest entry of the table of contents that
+// covers it: the entry naming its own path, else the entry nearest above
+// it. The member is extracted by each run that holds an entry for that
+// path, and by no other; a member no entry covers is not extracted. So a
+// directory entry brings what lies below it that no other entry names, but
+// never what another entry, one the user did not choose, names.
 
-#include <deque>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -41,24 +42,51 @@ class TocPaths {
   PathSet paths_;
 };
 
+// Chooses members one at a time, as an archive is read, for the volume runs
+// that read the archive.
+class MemberChooser {
+ public:
+  // `runs` holds the member names of each volume run that reads the
+  // archive, in the order of the runs. `toc` gives the table of contents'
+  // paths; it is asked only for a member whose own path no run names.
+  MemberChooser(std::function<const TocPaths&()> toc,
+                const std::vector<std::vector<std::string>>& runs);
+
+  // The runs (positions in `runs`) that extract `member`, and its path below
+  // the install directory; false when no run does (a volume label, a name
+  // /bin/tar would write elsewhere, a member no chosen entry covers).
+  bool Take(const TarMember& member, std::string& path, std::vector<std::uint16_t>& runs);
+
+  // Once every member was taken: the first member name of a run, in run
+  // order, that the archive lacks (neither a member nor a directory above
+  // one); nullopt when it holds them all.
+  std::optional<std::string> Missing() const;
+
+ private:
+  struct Wanted {
+    std::vector<std::uint16_t> runs;
+    bool held = false;
+  };
+  std::function<const TocPaths&()> toc_;
+  const std::vector<std::vector<std::string>>& names_;
+  std::unordered_map<std::string, Wanted, PathHash, std::equal_to<>> wanted_;
+  std::size_t unheld_ = 0;
+};
+
 struct MemberChoice {
   // For each member of the archive, in order: whether the run extracts it.
   std::vector<bool> extract;
   // The members extracted (their positions in the archive) and the path
-  // below the install directory of each (the member's own name when that
-  // is the path already, else a path held in `rewritten`).
+  // below the install directory of each.
   std::vector<std::size_t> chosen;
-  std::vector<std::string_view> paths;
-  std::deque<std::string> rewritten;
-  // A member name of the run that the archive lacks (neither a member nor
-  // a directory above one); the choice is void when set.
+  std::vector<std::string> paths;
+  // A member name of the run that the archive lacks; the choice is void
+  // when set.
   std::optional<std::string> missing;
 };
 
-// Chooses the members of `members` that a volume run whose entries name
-// `run_names` extracts. `toc` gives the table of contents' paths; it is
-// asked only for a member whose own path the run does not name (a run that
-// names every member never reads the table of contents).
+// The choice of one volume run whose entries name `run_names` among
+// `members`, all at once.
 MemberChoice ChooseMembers(const std::function<const TocPaths&()>& toc,
                            const std::vector<std::string>& run_names,
                            const std::vector<TarMember>& members);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
 
 #include "system/child_registry.h"
 #include "system/signals.h"
@@ -81,6 +82,11 @@ int CommandRunner::StartProgram(const std::vector<std::string>&, int, int, int) 
 
 int CommandRunner::WaitProgram(int) { return -1; }
 
+int CommandRunner::StartProgramIn(int, bool, const std::vector<std::string>&, int, int, int) {
+  errno = ENOSYS;
+  return -1;
+}
+
 int PosixCommandRunner::RunShell(const std::string& command) {
   return ShellResult(SpawnAndWait({"/bin/sh", "-c", command}));
 }
@@ -99,7 +105,33 @@ namespace installer {
 
 int PosixCommandRunner::StartProgram(const std::vector<std::string>& argv, int input, int output,
                                      int error_output) {
+  return Spawn(-1, false, argv, input, output, error_output);
+}
+
+int PosixCommandRunner::StartProgramIn(int directory, bool c_locale,
+                                       const std::vector<std::string>& argv, int input, int output,
+                                       int error_output) {
+  return Spawn(directory, c_locale, argv, input, output, error_output);
+}
+
+int PosixCommandRunner::Spawn(int directory, bool c_locale, const std::vector<std::string>& argv,
+                              int input, int output, int error_output) {
   const ExecWords exec(argv);
+  // The environment as it is, or with every locale variable replaced by
+  // LC_ALL=C.
+  std::vector<char*> c_environment;
+  static char c_all[] = "LC_ALL=C";
+  if (c_locale) {
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+      const std::string_view text(*variable);
+      if (text.starts_with("LC_") || text.starts_with("LANG=") || text.starts_with("LANGUAGE="))
+        continue;
+      c_environment.push_back(*variable);
+    }
+    c_environment.push_back(c_all);
+    c_environment.push_back(nullptr);
+  }
+  char** const environment = c_locale ? c_environment.data() : environ;
   // Spawned rather than forked: the child shares the installer's memory
   // until it runs the program, so a large installer neither copies its page
   // tables nor takes a fault for each page it writes afterwards. The
@@ -122,12 +154,15 @@ int PosixCommandRunner::StartProgram(const std::vector<std::string>& argv, int i
   if (input >= 0) posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
   if (output >= 0) posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
   if (error_output >= 0) posix_spawn_file_actions_adddup2(&actions, error_output, STDERR_FILENO);
+  if (directory >= 0) posix_spawn_file_actions_addfchdir_np(&actions, directory);
   pid_t pid = -1;
   // A name without a directory is looked up in PATH, as a shell would.
   const int error =
       argv.at(0).find('/') == std::string::npos
-          ? posix_spawnp(&pid, argv[0].c_str(), &actions, &attributes, exec.words.data(), environ)
-          : posix_spawn(&pid, argv[0].c_str(), &actions, &attributes, exec.words.data(), environ);
+          ? posix_spawnp(&pid, argv[0].c_str(), &actions, &attributes, exec.words.data(),
+                         environment)
+          : posix_spawn(&pid, argv[0].c_str(), &actions, &attributes, exec.words.data(),
+                        environment);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (error == 0) RememberChild(pid);

@@ -34,6 +34,12 @@ class CommandRunner {
   virtual int StartProgram(const std::vector<std::string>& argv, int input, int output,
                            int error_output = -1);
   virtual int WaitProgram(int pid);
+  // As StartProgram, with the open directory `directory` as the child's
+  // current directory and, with `c_locale`, the C locale in its
+  // environment (LC_ALL=C), so that it takes names and messages byte for
+  // byte, whatever the user's locale.
+  virtual int StartProgramIn(int directory, bool c_locale, const std::vector<std::string>& argv,
+                             int input, int output, int error_output = -1);
 };
 
 // Whether the wait status `status` is that of a program that ended
@@ -48,6 +54,12 @@ class PosixCommandRunner : public CommandRunner {
   int StartProgram(const std::vector<std::string>& argv, int input, int output,
                    int error_output = -1) override;
   int WaitProgram(int pid) override;
+  int StartProgramIn(int directory, bool c_locale, const std::vector<std::string>& argv, int input,
+                     int output, int error_output = -1) override;
+
+ private:
+  int Spawn(int directory, bool c_locale, const std::vector<std::string>& argv, int input,
+            int output, int error_output);
 };
 
 }  // namespace installer

@@ -9,7 +9,9 @@
 
 namespace installer {
 
-ssize_t WriteToPipe(int fd, std::string_view data) {
+namespace {
+
+ssize_t Write(int fd, std::string_view data, bool retry) {
   sigset_t pipe_signal, before;
   sigemptyset(&pipe_signal);
   sigaddset(&pipe_signal, SIGPIPE);
@@ -17,7 +19,7 @@ ssize_t WriteToPipe(int fd, std::string_view data) {
   ssize_t written;
   do {
     written = ::write(fd, data.data(), data.size());
-  } while (written < 0 && errno == EINTR);
+  } while (retry && written < 0 && errno == EINTR);
   const int error = errno;
   if (written < 0 && error == EPIPE) {
     // The write raised SIGPIPE for this thread; it is taken here, before
@@ -30,6 +32,12 @@ ssize_t WriteToPipe(int fd, std::string_view data) {
   errno = error;
   return written;
 }
+
+}  // namespace
+
+ssize_t WriteToPipe(int fd, std::string_view data) { return Write(fd, data, true); }
+
+ssize_t WriteToPipeInterruptibly(int fd, std::string_view data) { return Write(fd, data, false); }
 
 bool WriteAllToPipe(int fd, std::string_view data) {
   while (!data.empty()) {

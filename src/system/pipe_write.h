@@ -12,6 +12,9 @@ namespace installer {
 // As write(2), retried when interrupted; a broken pipe returns -1 with errno
 // EPIPE and raises no signal.
 ssize_t WriteToPipe(int fd, std::string_view data);
+// As WriteToPipe, but a signal that interrupts the write returns -1 with
+// errno EINTR (or the part written), for a caller that watches for signals.
+ssize_t WriteToPipeInterruptibly(int fd, std::string_view data);
 // Writes all of `data`; false when that failed (errno tells why).
 bool WriteAllToPipe(int fd, std::string_view data);
 

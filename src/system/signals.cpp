@@ -71,6 +71,13 @@ void InChild() {
   sigprocmask(SIG_UNBLOCK, &handled, nullptr);
 }
 
+void WatchSignals() {
+  BeginChild();
+  ParentAfterFork();
+}
+
+void ForgetPendingSignal() { g_pending = 0; }
+
 void EndChild() {
   // A signal still blocked arrives now, while it is still held.
   const sigset_t handled = Handled();

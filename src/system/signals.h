@@ -23,6 +23,13 @@ void BeginChild();
 void ParentAfterFork();
 void InChild();
 void EndChild();
+// Holds the signals as BeginChild does, without blocking them: a signal
+// that arrives is noted (PendingSignal) and interrupts the system call the
+// caller waits in, for work that watches for signals itself between its
+// steps. EndChild ends the hold.
+void WatchSignals();
+// Forgets a signal noted while held.
+void ForgetPendingSignal();
 // Blocks the signals in the calling thread for good, so that they reach the
 // main thread: for threads that work beside it.
 void BlockSignalsInThisThread();

@@ -131,10 +131,8 @@ TEST(SampleMedia, PassClean) {
 }
 
 // A flipped byte inside an archive, plain or compressed: checkmedium names
-// the archive, and the installer fails before extracting anything of it.
-// Volume 02 comes first (checked before anything is extracted, so nothing
-// at all is installed); volume 03 is checked while 02 is extracted, and
-// only 02's files are installed.
+// the archive, and the installer fails with nothing installed, whichever
+// archive it is (the first read, or one read after another was staged).
 TEST_F(Integrity, FlippedByteIsFoundBeforeExtraction) {
   for (const bool gzip : {false, true}) {
     for (const std::string volume : {"02", "03"}) {
@@ -160,10 +158,7 @@ TEST_F(Integrity, FlippedByteIsFoundBeforeExtraction) {
           << load.out;
       EXPECT_EQ(load.err, dir / archive + ": checksum does not match the medium's list " +
                               (dir / "medium/00.sum") + ":" + line + "\n");
-      const std::vector<std::string> installed =
-          volume == "02" ? std::vector<std::string>{}
-                         : std::vector<std::string>{"bin/", "bin/tool", "bin/tool.cfg"};
-      EXPECT_EQ(dir.List("inst"), installed);
+      EXPECT_EQ(dir.List("inst"), std::vector<std::string>{});
     }
   }
 }

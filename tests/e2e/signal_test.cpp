@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -171,17 +172,12 @@ INSTANTIATE_TEST_SUITE_P(Each, Signals,
                          });
 
 // A medium whose decompressor takes `seconds` before it works, so that a
-// signal can arrive while an extraction command runs. Each decompressor
-// notes its process id in "gunzips"; the second that reads a pipe (the
-// read of the next archive, beside the first extraction) never ends by
-// itself.
+// signal can arrive while an archive is read and extracted. Each
+// decompressor notes its process id in "gunzips".
 void SlowMedium(const ScratchDir& scratch, int seconds) {
   scratch.MakeDir("bin");
-  const std::string gunzips = scratch / "gunzips", reads = scratch / "reads";
-  scratch.Write("bin/gunzip", "#!/bin/sh\necho $$ >> '" + gunzips +
-                                  "'\nif [ -p /dev/stdin ]; then\n  echo >> '" + reads +
-                                  "'\n  [ \"$(wc -l < '" + reads +
-                                  "')\" -eq 2 ] && exec sleep 60\nfi\nsleep " +
+  const std::string gunzips = scratch / "gunzips";
+  scratch.Write("bin/gunzip", "#!/bin/sh\necho $$ >> '" + gunzips + "'\nsleep " +
                                   std::to_string(seconds) + "\nexec gzip -d \"$@\"\n");
   chmod((scratch / "bin/gunzip").c_str(), 0755);
   scratch.MakeDir("cdrom");
@@ -191,7 +187,7 @@ void SlowMedium(const ScratchDir& scratch, int seconds) {
 }
 
 // A load of the slow medium, started and answered up to the moment its
-// first extraction command runs.
+// first archive is read.
 class SignalsWhileLoading : public ::testing::Test {
  protected:
   void StartLoad(int decompressor_seconds) {
@@ -209,41 +205,52 @@ class SignalsWhileLoading : public ::testing::Test {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
 
+  // Every decompressor the load started has ended.
+  void ExpectNoDecompressorLeft() {
+    const std::string pids = ReadFile(scratch_ / "gunzips");
+    EXPECT_GE(std::count(pids.begin(), pids.end(), '\n'), 1) << pids;
+    for (std::size_t at = 0; at < pids.size();) {
+      const std::size_t end = pids.find('\n', at);
+      const pid_t pid = std::stoi(pids.substr(at, end - at));
+      EXPECT_NE(kill(pid, 0), 0) << "decompressor " << pid << " outlived the installer";
+      at = end + 1;
+    }
+  }
+
   ScratchDir scratch_;
   std::unique_ptr<RunningProgram> program_;
 };
 
-// An interrupt from the terminal reaches the extraction command too: the
-// command fails, and loading reports the failed extraction as for any
-// other failure, then leaves through the orderly exit.
-TEST_F(SignalsWhileLoading, AnInterruptOfTheWholeGroupFailsTheExtraction) {
+// An interrupt from the terminal reaches the extractor too: loading reports
+// a failed run, as for any other failure, with nothing moved into place,
+// then leaves through the orderly exit.
+TEST_F(SignalsWhileLoading, AnInterruptOfTheWholeGroupFailsTheLoad) {
   ASSERT_NO_FATAL_FAILURE(StartLoad(30));
   program_->SendToGroup(SIGINT);
   EXPECT_EQ(program_->Wait(), 1) << program_->output();
   EXPECT_NE(program_->output().find("An error has occured during loading.\n"), std::string::npos)
       << program_->output();
   EXPECT_NE(program_->output().find("\nExiting...\n"), std::string::npos);
+  EXPECT_EQ(scratch_.List("inst"), std::vector<std::string>{});
   EXPECT_TRUE(WorkingEntries(scratch_).empty()) << "working files left behind";
 }
 
-// A termination aimed at the installer alone waits for the running command
-// to end, then ends the run with 128 + the signal, leaving what the command
-// extracted and no working file.
-TEST_F(SignalsWhileLoading, ATerminationOfTheInstallerEndsTheRunAfterTheCommand) {
-  ASSERT_NO_FATAL_FAILURE(StartLoad(1));
-  program_->Send(SIGTERM);
-  EXPECT_EQ(program_->Wait(), 128 + SIGTERM) << program_->output();
-  EXPECT_TRUE(scratch_.Exists("inst/tools/edit")) << "the first command was not let finish";
-  EXPECT_FALSE(scratch_.Exists("inst/tools/view")) << "a later command ran";
-  EXPECT_TRUE(WorkingEntries(scratch_).empty()) << "working files left behind";
-  // The decompressor that read the next archive ended with the run.
-  const std::string pids = ReadFile(scratch_ / "gunzips");
-  EXPECT_GE(std::count(pids.begin(), pids.end(), '\n'), 2) << pids;
-  for (std::size_t at = 0; at < pids.size();) {
-    const std::size_t end = pids.find('\n', at);
-    const pid_t pid = std::stoi(pids.substr(at, end - at));
-    EXPECT_NE(kill(pid, 0), 0) << "decompressor " << pid << " outlived the installer";
-    at = end + 1;
+// A termination or hang-up aimed at the installer alone ends the load at
+// once (long before the decompressor would have done its work): its
+// programs ended and waited for, nothing moved into place, the staging
+// directory and the working files gone, status 128 + the signal.
+TEST_F(SignalsWhileLoading, ATerminationOfTheInstallerEndsTheLoadAtOnce) {
+  for (const int signal_number : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sigabbrev_np(signal_number));
+    ASSERT_NO_FATAL_FAILURE(StartLoad(30));
+    program_->Send(signal_number);
+    EXPECT_EQ(program_->Wait(), 128 + signal_number) << program_->output();
+    EXPECT_EQ(scratch_.List("inst"), std::vector<std::string>{});
+    EXPECT_TRUE(WorkingEntries(scratch_).empty()) << "working files left behind";
+    ExpectNoDecompressorLeft();
+    program_.reset();
+    std::filesystem::remove_all(scratch_.path());
+    std::filesystem::create_directories(scratch_.path());
   }
 }
 

@@ -80,6 +80,7 @@ void MakeTree(const ScratchDir& scratch) {
 
 // Every format /bin/tar writes reads as /bin/tar reads it, in pieces of any
 // size; passing on every member gives an archive /bin/tar reads alike.
+// Sparse files, which only GNU tar reads, are refused in every format.
 TEST(TarParserTest, ReadsEveryFormatAsTarDoes) {
   ScratchDir scratch;
   MakeTree(scratch);
@@ -90,6 +91,12 @@ TEST(TarParserTest, ReadsEveryFormatAsTarDoes) {
       Shell("cd " + ShellQuote(scratch.path()) + " && /bin/tar cf " + ShellQuote(archive) +
             " --format=" + format + " " + sparse + " tree");
       const std::string bytes = ReadFile(archive);
+      if (!sparse.empty()) {
+        const Parsed parsed = Parse(bytes, 4096);
+        EXPECT_FALSE(parsed.whole);
+        EXPECT_NE(parsed.error.find("sparse"), std::string::npos) << parsed.error;
+        continue;
+      }
       const std::vector<std::string> listed = TarListing(archive, scratch);
       for (const std::size_t piece : {std::size_t{1} << 20, std::size_t{512}, std::size_t{77}}) {
         const Parsed parsed = Parse(bytes, piece);
@@ -201,7 +208,7 @@ TEST(TarParserTest, RefusesWhatTarWouldReadOtherwise) {
        {"a"}},
       {"a multi-volume continuation",
        Header("m", 'M', "00000000000") + end,
-       "unsupported member type 'M'",
+       "member 'm' of unsupported type 'M'",
        {}},
       {"truncated data",
        Header("a", '0', "00000001000") + "abc",
@@ -222,6 +229,65 @@ TEST(TarParserTest, RefusesWhatTarWouldReadOtherwise) {
       std::vector<std::string> names;
       for (const TarMember& member : parsed.recorder.members) names.push_back(member.name);
       EXPECT_EQ(names, c.names);
+    }
+  }
+}
+
+// Whatever two readers could take two ways is refused: pax records not in
+// their one canonical form, two extended headers of a kind, pax beside
+// GNU's long names, sparse members, numeric fields with more than octal
+// digits and their terminators, devices, a file named as a directory.
+TEST(TarParserTest, RefusesHeadersThatReadTwoWays) {
+  const std::string end(1024, '\0');
+  const std::string file = Header("plain", '0', "00000000000");
+  struct Case {
+    std::string what;
+    std::string archive;
+    std::string error;
+  };
+  const std::string canonical_pax = "pax extended header not in its one canonical form";
+  const std::vector<Case> cases = {
+      {"two blanks after a record's length", Pax("18  path=lnk/evil\n") + file + end,
+       canonical_pax},
+      {"two blanks in a global header", Pax("20  comment=hello\n", 'g') + file + end,
+       "pax global header not in its one canonical form"},
+      {"a length with a leading zero", Pax("019 path=lnk/evil\n") + file + end, canonical_pax},
+      {"a key twice", Pax(Record("path", "a") + Record("path", "b")) + file + end, canonical_pax},
+      {"a record without '='", Pax("9 pathx\n") + file + end, canonical_pax},
+      {"two extended headers in a row",
+       Pax(Record("path", "first")) + Pax(Record("path", "lnk/evil")) + file + end,
+       "more than one extended header of one kind before a member"},
+      {"a pax header beside a GNU long name",
+       Header("././@LongLink", 'L', "00000000011") + std::string("lnk/evil\0\0\0", 11) +
+           std::string(501, '\0') + Pax(Record("path", "x")) + file + end,
+       "pax and GNU extended headers before one member"},
+      {"GNU.sparse.name beside path",
+       Pax(Record("path", "a") + Record("GNU.sparse.name", "lnk/evil")) + file + end,
+       "pax extended header that only GNU tar reads (sparse or GNU key)"},
+      {"a size field that starts with a NUL",
+       Header("a", '0', std::string(1, '\0') + "0000001000") + std::string(512, 'x') + end,
+       "header of 'a': a numeric field holds more than octal digits and their terminators"},
+      {"a size field with leading blanks",
+       Header("a", '0', "      1000 ") + std::string(512, 'x') + end,
+       "header of 'a': a numeric field holds more than octal digits and their terminators"},
+      {"a sparse member with ustar magic", Header("s", 'S', "00000000000") + end,
+       "sparse member 's'"},
+      {"a character device", Header("tty", '3', "00000000000") + end,
+       "device member 'tty': devices are never loaded"},
+      {"a block device", Header("disk", '4', "00000000000") + end,
+       "device member 'disk': devices are never loaded"},
+      {"a type no writer uses", Header("odd", 'Q', "00000000000") + end,
+       "member 'odd' of unsupported type 'Q'"},
+      {"a file named as a directory", Header("d/", '0', "00000000000") + end,
+       "member 'd/' is no directory but its name ends in '/'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::size_t piece : {std::size_t{100000}, std::size_t{1}}) {
+      const Parsed parsed = Parse(c.archive, piece);
+      EXPECT_EQ(parsed.error, c.error);
+      EXPECT_EQ(parsed.whole, c.error.empty());
+      EXPECT_TRUE(parsed.recorder.members.empty());
     }
   }
 }

@@ -30,6 +30,13 @@ class InterruptedChild : public PosixCommandRunner {
     raise(SIGINT);
     return PosixCommandRunner::StartProgram(argv, input, output, error_output);
   }
+  // The extractor of a load: terminated while it runs.
+  int StartProgramIn(int directory, bool c_locale, const std::vector<std::string>& argv, int input,
+                     int output, int error_output) override {
+    raise(SIGTERM);
+    return PosixCommandRunner::StartProgramIn(directory, c_locale, argv, input, output,
+                                              error_output);
+  }
   int RunShell(const std::string&) override { return Interrupted(0); }
   int RunProgram(const std::vector<std::string>&) override { return Interrupted(0); }
   int RunProgramIn(int, const std::vector<std::string>&) override { return Interrupted(0); }
@@ -48,7 +55,8 @@ std::string g_working;
 void RemoveWorking() { unlink(g_working.c_str()); }
 
 // After the child's outcome, the held signal ends the run as it would have
-// without the child: the armed working files go, the status is 128 + 2.
+// without the child: the armed working files go, the status is 128 + the
+// signal. A load ends at once, its extractor ended, nothing of it left.
 TEST(HeldSignalDeathTest, SignalHeldDuringAChildEndsTheOperationAfterIt) {
   ScratchDir scratch;
   scratch.Write("pak", TocEntry(1, 'D', 'O', "Tools", "02", 0, "tools"));
@@ -72,7 +80,8 @@ TEST(HeldSignalDeathTest, SignalHeldDuringAChildEndsTheOperationAfterIt) {
       RunREM(t.console, runner, scratch / "pak", false);
     std::exit(0);  // not reached
   };
-  EXPECT_EXIT(operation(true), ::testing::ExitedWithCode(128 + SIGINT), "");
+  EXPECT_EXIT(operation(true), ::testing::ExitedWithCode(128 + SIGTERM), "");
+  EXPECT_EQ(scratch.List("tools"), std::vector<std::string>{});
   EXPECT_EXIT(operation(false), ::testing::ExitedWithCode(128 + SIGINT), "");
   EXPECT_FALSE(scratch.Exists("working"));
 }

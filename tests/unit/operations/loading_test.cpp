@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -14,6 +13,7 @@
 #include "doubles/test_console.h"
 #include "medium/medium_names.h"
 #include "support/scratch.h"
+#include "support/tar_builder.h"
 #include "support/toc_builder.h"
 #include "system/shell_quote.h"
 #include "unit/operations/operations_fixture.h"
@@ -25,6 +25,8 @@ using operations_test::ExitStatusOf;
 using operations_test::InDirectory;
 using testing_support::ReadFile;
 using testing_support::ScratchDir;
+using testing_support::TarBuilder;
+using testing_support::TarHeader;
 using testing_support::TestConsole;
 using testing_support::TocEntry;
 using testing_support::WriteFile;
@@ -55,6 +57,17 @@ class InterferingRunner : public PosixCommandRunner {
     if (before) before(argv);
     return PosixCommandRunner::StartProgram(instead ? instead(argv, input) : argv, input, output,
                                             error_output);
+  }
+  int StartProgramIn(int directory, bool c_locale, const std::vector<std::string>& argv, int input,
+                     int output, int error_output) override {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      started.push_back(argv);
+    }
+    if (before) before(argv);
+    return PosixCommandRunner::StartProgramIn(directory, c_locale,
+                                              instead ? instead(argv, input) : argv, input, output,
+                                              error_output);
   }
   std::function<void(const std::vector<std::string>&)> before;
   // The program started in place of argv (reading `input`), if set.
@@ -109,20 +122,9 @@ struct Scene {
   TestConsole t;
 };
 
-// The extractor's listing (it writes to the installer's own output) while
-// `load` runs.
-std::string Listing(const std::function<void()>& load) {
-  ScratchDir out;
-  const std::string listing = out / "listing";
-  std::fflush(stdout);
-  const int saved = dup(1);
-  const int fd = open(listing.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  dup2(fd, 1);
-  close(fd);
-  load();
-  dup2(saved, 1);
-  close(saved);
-  return ReadFile(listing);
+// What a load that lists the names it extracts prints.
+std::string Listed(const std::string& names) {
+  return "\n" + names + "\nFinished loading package(s)\n";
 }
 
 int TarRuns(const InterferingRunner& runner) {
@@ -195,11 +197,10 @@ TEST(LoadingTest, MembersAreChosenByTheNearestEntryThatCoversThem) {
     // "File viewer" alone: the editor's files stay on the medium, and so
     // does tools/lib/own, which its own (unchosen) entry covers.
     s.WriteSelection(Entry("02", "tools", 'D') + Entry("02", "tools/view"), toc);
-    const std::string listing = Listing([&] { EXPECT_EQ(s.Load(0, true), -1); });
-    EXPECT_EQ(s.t.out.str(), kFinished);
+    EXPECT_EQ(s.Load(0, true), -1);
     EXPECT_EQ(s.install.List(),
               (std::vector<std::string>{"tools/", "tools/lib/", "tools/lib/shared", "tools/view"}));
-    EXPECT_EQ(listing, "tools/\ntools/view\ntools/lib/\ntools/lib/shared\n");
+    EXPECT_EQ(s.t.out.str(), Listed("tools/\ntools/view\ntools/lib/\ntools/lib/shared\n"));
   }
 }
 
@@ -217,23 +218,22 @@ TEST(LoadingTest, DirectoryAndThePathsBelowItInOneVolumeRun) {
             (std::vector<std::string>{"tools/", "tools/edit", "tools/edit.hlp", "tools/view"}));
 }
 
-TEST(LoadingTest, ListFlagMakesTheExtractorListTheNames) {
+// The listing shows each name as /bin/tar's verbose listing writes it.
+TEST(LoadingTest, ListFlagListsTheNamesMovedIntoPlace) {
   for (const bool list : {false, true}) {
     Scene s;
-    s.Stage({"tools/edit"});
-    s.MakeArchive("02.tar", {"tools/edit"});
-    s.WriteSelection(Entry("02", "tools/edit"));
-    const std::string listing = Listing([&] { EXPECT_EQ(s.Load(0, list), -1); });
-    EXPECT_EQ(listing, list ? "tools/edit\n" : "");
-    EXPECT_EQ(s.t.out.str(), kFinished);
-    EXPECT_EQ(s.runner.started.back(),
-              (std::vector<std::string>{"/bin/tar", list ? "xvf" : "xf", "-"}));
+    s.Stage({"tools/edit", "odd\\name\x01"});
+    s.MakeArchive("02.tar", {"tools/edit", "odd\\name\x01"});
+    s.WriteSelection(Entry("02", "tools/edit") + Entry("02", "odd\\name\x01"));
+    EXPECT_EQ(s.Load(0, list), -1) << s.t.err.str();
+    EXPECT_EQ(s.t.out.str(), list ? Listed("tools/edit\nodd\\\\name\\001\n") : kFinished);
+    EXPECT_EQ(s.runner.started.back(), (std::vector<std::string>{"/bin/tar", "xf", "-"}));
   }
 }
 
-// Volumes 01, 01, 02, 01: three extractions, the archive of 01 read from
-// the one file opened for it; lines that end before column 80 name no
-// member, and a run without any runs nothing.
+// Volumes 01, 01, 02, 01: one extraction for each archive, which is read
+// once; lines that end before column 80 name no member, and a run without
+// any reads nothing. The listing follows the runs.
 TEST(LoadingTest, OneExtractionPerRunOfConsecutiveEntriesOfOneVolume) {
   Scene s;
   s.Stage({"a", "b", "c", "d", "e"});
@@ -242,13 +242,14 @@ TEST(LoadingTest, OneExtractionPerRunOfConsecutiveEntriesOfOneVolume) {
   const std::string short_line = Entry("02", "").substr(0, 75) + "\n";
   s.WriteSelection(Entry("01", "a") + Entry("01", "b c") + short_line + Entry("02", "d") +
                    Entry("01", "e") + Entry("04", "").substr(0, 70) + "\n" + "01 F O x\n");
-  const std::string listing = Listing([&] { EXPECT_EQ(s.Load(0, true), -1); });
-  EXPECT_EQ(listing, "a\nb\nc\nd\ne\n");
-  EXPECT_EQ(TarRuns(s.runner), 3);
-  EXPECT_EQ(s.t.out.str(), kFinished);
+  EXPECT_EQ(s.Load(0, true), -1);
+  EXPECT_EQ(s.t.out.str(), Listed("a\nb\nc\nd\ne\n"));
+  EXPECT_EQ(TarRuns(s.runner), 2);
 }
 
-TEST(LoadingTest, FailedRunEndsLoadingAndLeavesEarlierRunsInPlace) {
+// A load that fails leaves the install directory as it was: nothing of the
+// runs before the failing one, no staging directory.
+TEST(LoadingTest, FailedLoadLeavesNothing) {
   Scene s;
   s.Stage({"one/a", "two/b", "three/c"});
   s.MakeArchive("01.tar", {"one"});
@@ -257,11 +258,11 @@ TEST(LoadingTest, FailedRunEndsLoadingAndLeavesEarlierRunsInPlace) {
   EXPECT_EQ(s.Load(), 1);
   EXPECT_EQ(s.t.out.str(), kFailed);
   EXPECT_EQ(s.t.err.str(), s.distribution + "/02.tar: No such file or directory\n");
-  EXPECT_EQ(s.install.List(), (std::vector<std::string>{"one/", "one/a"}));
+  EXPECT_EQ(s.install.List(), std::vector<std::string>{});
 }
 
-// A name the archive lacks fails the run before anything of it is
-// extracted.
+// A name the archive lacks fails the load before anything is moved into
+// place.
 TEST(LoadingTest, MemberMissingFromTheArchiveFailsTheRunBeforeItExtracts) {
   Scene s;
   s.Stage({"one/a"});
@@ -271,7 +272,6 @@ TEST(LoadingTest, MemberMissingFromTheArchiveFailsTheRunBeforeItExtracts) {
   EXPECT_EQ(s.t.out.str(), kFailed);
   EXPECT_EQ(s.t.err.str(), "one/nothing: not found in archive " + s.distribution + "/01.tar\n");
   EXPECT_EQ(s.install.List(), std::vector<std::string>{});
-  EXPECT_EQ(TarRuns(s.runner), 0);
 }
 
 // The extractor may take all it was asked for from a damaged stream; the
@@ -457,14 +457,14 @@ TEST(LoadingTest, ArchiveThatIsNoRegularFileIsNeverRead) {
   }
 }
 
-// What is extracted is what was read and checked: an archive renamed over
-// the one read, after its check and before its extraction, or between two
-// runs of the same volume, is not what the extractor gets; one changed in
-// place is noticed and not extracted further.
+// What is extracted is what was read and checked, in one read of each
+// archive: an archive renamed over the one opened, once its extraction has
+// started or between two runs of the same volume, is not what is extracted;
+// one changed in place before it is read differs from the list and is not
+// extracted at all.
 TEST(LoadingTest, TheBytesExtractedAreTheBytesChecked) {
-  enum class When { kBeforeFirstExtraction, kWhileVolume03IsExtracted, kInPlace };
-  for (const When when :
-       {When::kBeforeFirstExtraction, When::kWhileVolume03IsExtracted, When::kInPlace}) {
+  enum class When { kFirstExtraction, kSecondExtraction, kInPlace };
+  for (const When when : {When::kFirstExtraction, When::kSecondExtraction, When::kInPlace}) {
     for (const bool compressed : {false, true}) {
       SCOPED_TRACE(std::to_string(static_cast<int>(when)) + (compressed ? " compressed" : ""));
       Scene s;
@@ -484,12 +484,11 @@ TEST(LoadingTest, TheBytesExtractedAreTheBytesChecked) {
       s.runner.before = [&](const std::vector<std::string>& argv) {
         if (argv[0] != "/bin/tar") return;
         ++tar_starts;
-        if ((when == When::kBeforeFirstExtraction && tar_starts == 1) ||
-            (when == When::kWhileVolume03IsExtracted && tar_starts == 2)) {
+        if ((when == When::kFirstExtraction && tar_starts == 1) ||
+            (when == When::kSecondExtraction && tar_starts == 2)) {
           ASSERT_EQ(rename(forged.c_str(), archive.c_str()), 0);
         }
         if (when == When::kInPlace && tar_starts == 1) {
-          // Other headers (another size) where the members' were.
           const std::string replaced = ReadFile(forged);
           const int fd = open(archive.c_str(), O_WRONLY);
           ASSERT_GE(fd, 0);
@@ -500,47 +499,237 @@ TEST(LoadingTest, TheBytesExtractedAreTheBytesChecked) {
       };
       s.WriteSelection(Entry("02", "a/one") + Entry("03", "b/three") + Entry("02", "a/two"));
       const int status = s.Load();
+      EXPECT_EQ(TarRuns(s.runner), when == When::kInPlace ? 1 : 2);
       if (when == When::kInPlace) {
         EXPECT_EQ(status, 1);
-        EXPECT_NE(s.t.err.str().find(archive + ": changed since it was read"), std::string::npos)
+        EXPECT_NE(s.t.err.str().find(archive + ": checksum does not match"), std::string::npos)
             << s.t.err.str();
-        EXPECT_NE(s.install.Read("a/one"), "forged");
+        EXPECT_EQ(s.install.List(), std::vector<std::string>{});
         continue;
       }
       EXPECT_EQ(status, -1) << s.t.err.str();
       EXPECT_EQ(s.install.Read("a/one"), "a/one");
       EXPECT_EQ(s.install.Read("a/two"), "a/two");
       EXPECT_EQ(s.install.Read("b/three"), "b/three");
-      EXPECT_EQ(TarRuns(s.runner), 3);
     }
   }
 }
 
-// A load that fails while the next archive is read beside it ends that
-// read too: its decompressor is stopped, nothing waits for it.
-TEST(LoadingTest, AFailedExtractionStopsTheReadOfTheNextArchive) {
+// A failed extraction ends the load before the next archive is read.
+TEST(LoadingTest, AFailedExtractionEndsTheLoadBeforeTheNextArchive) {
   Scene s;
   s.Stage({"a/one", "b/two"});
   s.MakeArchive("02tar.z", {"a"}, true);
   s.MakeArchive("03tar.z", {"b"}, true);
   s.WriteSelection(Entry("02", "a/one") + Entry("03", "b/two"));
-  std::atomic<int> reads{0};
-  s.runner.instead = [&](const std::vector<std::string>& argv, int input) {
-    // A read feeds gunzip through a pipe; the second, of the next archive,
-    // never ends.
-    struct stat status {};
-    if (argv[0] == "gunzip" && fstat(input, &status) == 0 && S_ISFIFO(status.st_mode) &&
-        ++reads == 2)
-      return std::vector<std::string>{"/bin/sleep", "600"};
+  s.runner.instead = [&](const std::vector<std::string>& argv, int) {
     if (argv[0] == "/bin/tar") return std::vector<std::string>{"/bin/false"};
     return argv;
   };
-  s.runner.before = [&](const std::vector<std::string>& argv) {
-    // The extraction starts once the next archive's read has begun.
-    for (int i = 0; argv[0] == "/bin/tar" && reads < 2 && i < 5000; ++i) usleep(1000);
-  };
   EXPECT_EQ(s.Load(), 1);
   EXPECT_EQ(s.t.out.str(), kFailed);
+  EXPECT_EQ(TarRuns(s.runner), 1);
+  EXPECT_EQ(s.install.List(), std::vector<std::string>{});
+}
+
+// Hostile archives, each read one way by the installer and another by
+// /bin/tar, or made to write through a link: volume 02 brings a link "lnk"
+// to a directory outside, volume 03 a member that some reader takes as
+// "lnk/evil". Every one is refused or harmless: nothing is written
+// outside, and nothing at all is installed.
+TEST(LoadingTest, HostileArchivesWriteNothing) {
+  const std::string evil = "evil";
+  const std::string data_block = TarBuilder().File("lnk/evil", evil).Bytes().substr(0, 1024);
+  struct Case {
+    std::string what;
+    std::string archive;                  // volume 03
+    std::vector<std::string> selected;    // of volume 03
+  };
+  const auto sized = [](const std::string& name, const std::string& size) {
+    TarHeader header = testing_support::Header(name, '0');
+    header.size = size;
+    return header;
+  };
+  const std::vector<Case> cases = {
+      {"a pax record with two blanks after its length",
+       TarBuilder().Pax("18  path=lnk/evil\n").File("decoy", evil).Bytes(), {"decoy"}},
+      {"the same in a global header",
+       TarBuilder().Pax("18  path=lnk/evil\n", 'g').File("decoy", evil).Bytes(), {"decoy"}},
+      {"two extended headers in a row",
+       TarBuilder()
+           .Pax(TarBuilder::Record("path", "decoy"))
+           .Pax(TarBuilder::Record("path", "lnk/evil"))
+           .File("x", evil)
+           .Bytes(),
+       {"decoy"}},
+      {"GNU.sparse.name beside path",
+       TarBuilder()
+           .Pax(TarBuilder::Record("path", "decoy") +
+                TarBuilder::Record("GNU.sparse.name", "lnk/evil"))
+           .File("x", evil)
+           .Bytes(),
+       {"decoy"}},
+      {"a size field that starts with a NUL",
+       TarBuilder().Add(sized("decoy", std::string(1, '\0') + "0000002000"), data_block).Bytes(),
+       {"decoy"}},
+      {"a sparse member with ustar magic",
+       TarBuilder().Add(testing_support::Header("lnk/evil", 'S'), evil).Bytes(), {"lnk/evil"}},
+      {"a hard link to the link of an earlier volume, a member below it",
+       TarBuilder().Hardlink("h", "lnk").File("h/evil", evil).Bytes(), {"h", "h/evil"}},
+      {"a link to outside, then a member below it",
+       TarBuilder().Symlink("l2", "@OUTSIDE@").File("l2/evil", evil).Bytes(), {"l2", "l2/evil"}},
+      {"a link inside, then a member below it",
+       TarBuilder().Directory("sub/").Symlink("l3", "sub").File("l3/evil", evil).Bytes(),
+       {"sub", "l3", "l3/evil"}},
+      {"a character device", TarBuilder().Add(testing_support::Header("tty", '3')).Bytes(),
+       {"tty"}},
+      {"a member named by its directory", TarBuilder().File("lnk/evil", evil).Bytes(),
+       {"lnk/evil"}},
+  };
+  for (const bool listed : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what + (listed ? ", with a checksum list" : ""));
+      Scene s;
+      ScratchDir outside, link_staging;
+      ASSERT_EQ(symlink(outside.path().c_str(), (link_staging / "lnk").c_str()), 0);
+      ASSERT_EQ(s.runner.RunShell("cd " + ShellQuote(link_staging.path()) + " && /bin/tar cf " +
+                                  ShellQuote(s.medium / "02.tar") + " lnk"),
+                0);
+      std::string archive = c.archive;
+      for (std::size_t at; (at = archive.find("@OUTSIDE@")) != std::string::npos;)
+        archive = TarBuilder()
+                      .Symlink("l2", outside.path())
+                      .File("l2/evil", evil)
+                      .Bytes();
+      s.medium.Write("03.tar", archive);
+      if (listed)
+        s.WriteChecksumList(s.ChecksumOf("02.tar") + "  02.tar\n" + s.ChecksumOf("03.tar") +
+                            "  03.tar\n");
+      std::string selection = Entry("02", "lnk");
+      for (const std::string& name : c.selected) selection += Entry("03", name);
+      s.WriteSelection(selection);
+      EXPECT_EQ(s.Load(), 1) << s.t.err.str();
+      EXPECT_EQ(s.t.out.str(), kFailed);
+      EXPECT_NE(s.t.err.str(), "");
+      EXPECT_EQ(outside.List(), std::vector<std::string>{});
+      EXPECT_EQ(s.install.List(), std::vector<std::string>{});
+    }
+  }
+}
+
+// What a tree holds, to the byte: each path's kind, mode, times, content
+// or link target.
+std::vector<std::string> Snapshot(const ScratchDir& dir) {
+  std::vector<std::string> lines;
+  for (const std::string& path : dir.List()) {
+    const std::string full = dir / path;
+    struct stat status {};
+    lstat(full.c_str(), &status);
+    std::string line = path + " " + std::to_string(status.st_mode) + " " +
+                       std::to_string(status.st_mtim.tv_sec) + "." +
+                       std::to_string(status.st_mtim.tv_nsec);
+    if (S_ISREG(status.st_mode)) line += " " + ReadFile(full);
+    if (S_ISLNK(status.st_mode)) {
+      char target[256] = {};
+      line += " -> " + std::string(target, static_cast<std::size_t>(readlink(full.c_str(), target, sizeof target)));
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// A load that fails in its last archive leaves a populated install
+// directory as it was, to the byte and the modification time.
+TEST(LoadingTest, ALoadFailingInItsLastArchiveLeavesTheInstallDirectoryAsItWas) {
+  for (const bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed ? "compressed" : "plain");
+    Scene s;
+    const std::string ending = compressed ? "tar.z" : ".tar";
+    s.Stage({"tools/edit", "tools/view", "data/maps", "doc/guide"});
+    s.MakeArchive("02" + ending, {"tools"}, compressed);
+    s.MakeArchive("03" + ending, {"data"}, compressed);
+    s.MakeArchive("04" + ending, {"doc"}, compressed);
+    // What an earlier load and the administrator left.
+    s.install.Write("tools/edit", "an older editor");
+    s.install.Write("tools/local", "the administrator's own");
+    s.install.Write("data/maps", "older maps");
+    ASSERT_EQ(symlink("tools/edit", (s.install / "editor").c_str()), 0);
+    const std::vector<std::string> before = Snapshot(s.install);
+    s.WriteSelection(Entry("02", "tools", 'D') + Entry("03", "data/maps") +
+                     Entry("04", "doc/guide") + Entry("04", "doc/missing"));
+    EXPECT_EQ(s.Load(), 1);
+    EXPECT_EQ(s.t.out.str(), kFailed);
+    EXPECT_EQ(s.t.err.str(), "doc/missing: not found in archive " + s.distribution + "/04" +
+                                 ending + "\n");
+    EXPECT_EQ(Snapshot(s.install), before);
+  }
+}
+
+// A load over an installed tree replaces every member, whatever stands at
+// its place, keeps what no member names, and gives the directories the
+// modes and times the archive carries; a later run's member replaces an
+// earlier one's. Runs 02, 03, 02 read each archive once.
+TEST(LoadingTest, AReinstallReplacesEveryMember) {
+  for (const bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed ? "compressed" : "plain");
+    Scene s;
+    const std::string ending = compressed ? "tar.z" : ".tar";
+    s.Stage({"tools/edit", "tools/view", "tools/lib/a", "data/maps", "over"});
+    ASSERT_EQ(chmod((s.staging / "tools").c_str(), 0750), 0);
+    const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (s.staging / "tools").c_str(), times, 0), 0);
+    s.MakeArchive("02" + ending, {"tools", "over"}, compressed);
+    s.staging.Write("over", "from 03");
+    s.MakeArchive("03" + ending, {"data", "over"}, compressed);
+    s.WriteSelection(Entry("02", "tools", 'D') + Entry("02", "over") + Entry("03", "data/maps") +
+                     Entry("03", "over") + Entry("02", "tools/view"));
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round == 0 ? "fresh" : "over the first");
+      if (round == 1) {
+        // Damage of every kind.
+        s.install.Write("tools/edit", "changed");
+        ASSERT_EQ(unlink((s.install / "tools/view").c_str()), 0);
+        ASSERT_EQ(rename((s.install / "tools/lib").c_str(), (s.install / "moved").c_str()), 0);
+        s.install.Write("tools/lib", "a file where a directory was");
+        ASSERT_EQ(unlink((s.install / "data/maps").c_str()), 0);
+        s.install.MakeDir("data/maps");
+        ASSERT_EQ(chmod((s.install / "tools").c_str(), 0700), 0);
+        s.install.Write("tools/local", "the administrator's own");
+      }
+      s.t.out.str("");
+      s.runner.started.clear();
+      EXPECT_EQ(s.Load(), -1) << s.t.err.str();
+      EXPECT_EQ(s.t.out.str(), kFinished);
+      EXPECT_EQ(s.install.Read("tools/edit"), "tools/edit");
+      EXPECT_EQ(s.install.Read("tools/view"), "tools/view");
+      EXPECT_EQ(s.install.Read("tools/lib/a"), "tools/lib/a");
+      EXPECT_EQ(s.install.Read("data/maps"), "data/maps");
+      EXPECT_EQ(s.install.Read("over"), "from 03");
+      struct stat status {};
+      ASSERT_EQ(stat((s.install / "tools").c_str(), &status), 0);
+      EXPECT_EQ(status.st_mode & 07777, 0750u);
+      EXPECT_EQ(status.st_mtim.tv_sec, 1000000000);
+      EXPECT_EQ(TarRuns(s.runner), 2);
+      if (round == 1) {
+        EXPECT_EQ(s.install.Read("tools/local"), "the administrator's own");
+      }
+      for (const std::string& entry : s.install.List())
+        EXPECT_FALSE(entry.starts_with(".plx-")) << entry;
+    }
+  }
+}
+
+// A staging directory that a killed load left is removed by the next load
+// into that directory; one that a running load holds is not.
+TEST(LoadingTest, AStagingDirectoryLeftBehindIsRemovedByTheNextLoad) {
+  Scene s;
+  s.Stage({"a"});
+  s.MakeArchive("02.tar", {"a"});
+  s.install.Write(".plx-load-0badf00d/0/half-written", "x");
+  s.install.Write(".plx-loader", "not the installer's");
+  s.WriteSelection(Entry("02", "a"));
+  EXPECT_EQ(s.Load(), -1) << s.t.err.str();
+  EXPECT_EQ(s.install.List(), (std::vector<std::string>{".plx-loader", "a"}));
 }
 
 TEST(LoadingTest, EmptySelectionRunsNothing) {
