@@ -6,10 +6,13 @@
 //      reads the table of contents once and calls stat on every path;
 //   3. the whole verify dialogue with default answers over that table of
 //      contents against one pass that copies every line;
-//   4. a package of 30,000 members taken whole, half the packages of that
-//      medium, the same whole package gzip-compressed, and a package of
-//      200,000 members, each against /bin/tar extracting the whole archive
-//      (through gunzip for the compressed one);
+//   4. 20,000 files of 2 KB in 20 volume runs alternating between two
+//      archives (plain and gzip), against one extraction of each archive; a
+//      package of 30,000 members taken whole, half the packages of that
+//      medium, the same whole package gzip-compressed, a package of 200,000
+//      members, and the package of 30,000 loaded over its own tree, each
+//      against /bin/tar extracting the whole archive (through gunzip for the
+//      compressed ones);
 //   5. peak memory of the installer at 100,000 entries;
 //   6. loading with the medium's checksum list against without it, and
 //      checkmedium --installed against reading archives and files once;
@@ -159,8 +162,10 @@ int main(int argc, char** argv) {
   const fs::path root = mkdtemp(pattern);
   std::printf("%-58s %10s %10s %6s\n", "benchmark", "installer", "baseline", "ratio");
   if (long_runs_only) {
+    bench::AlternatingVolumes(root, 20000 / scale);
     bench::LoadingAgainstWholeArchive(root, 30000 / scale);
     bench::LongVolumeRun(root, 200000 / scale);
+    bench::Reinstall(root, 30000 / scale);
     fs::remove_all(root);
     return 0;
   }
@@ -184,8 +189,10 @@ int main(int argc, char** argv) {
   Verification(root, 100000 / scale, &peak_kib);
   Dialogue(root, 25000 / scale);
   Dialogue(root, 100000 / scale);
+  bench::AlternatingVolumes(root, 20000 / scale);
   bench::LoadingAgainstWholeArchive(root, 30000 / scale);
   bench::LongVolumeRun(root, 200000 / scale);
+  bench::Reinstall(root, 30000 / scale);
   std::printf("%-58s %8.1f MiB (target <= 16)\n",
               ("peak memory, verify of " + std::to_string(100000 / scale) + " entries").c_str(),
               peak_kib / 1024.0);

@@ -10,7 +10,7 @@
 namespace bench {
 
 // Runs of each side, the median reported.
-inline constexpr int kRepeats = 3;
+inline constexpr int kRepeats = 5;
 
 // Runs argv in `directory` with `input` on standard input, measured.
 testing_support::ChildRun Run(const std::vector<std::string>& argv, const std::string& directory,

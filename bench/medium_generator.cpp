@@ -86,6 +86,52 @@ LoadMedium MakeLoadMedium(const std::string& root, int files, int volumes, bool 
   return result;
 }
 
+LoadMedium MakeAlternatingMedium(const std::string& root, int files, int runs, bool gzip,
+                                 int file_size) {
+  LoadMedium result;
+  const fs::path staging = fs::path(root) / "staging";
+  result.medium = (fs::path(root) / "medium").string();
+  fs::create_directories(result.medium);
+  std::ofstream toc(fs::path(result.medium) / "01.toc");
+  toc << "   Alternating benchmark medium\n" << HeaderLine(1, 'A', "Everything");
+  result.members.resize(2);
+  const int per_run = files / runs;
+  for (int run = 0; run < runs; ++run) {
+    const int v = run % 2;
+    const std::string volume = v == 0 ? "02" : "03";
+    const std::string directory = "run" + std::to_string(run);
+    fs::create_directories(staging / directory);
+    for (int i = 0; i < per_run; ++i) {
+      const std::string path = directory + "/file" + std::to_string(i) + ".dat";
+      std::string content = "file " + std::to_string(i) + " of run " + std::to_string(run) + "\n";
+      content.resize(static_cast<std::size_t>(file_size), '.');
+      Touch(staging / path, content);
+      toc << EntryLine(1, 'F', i == 0 ? 'O' : '*', "Run " + std::to_string(run), volume,
+                       static_cast<long>(content.size()), path);
+      result.members[static_cast<std::size_t>(v)].push_back(path);
+    }
+  }
+  for (int v = 0; v < 2; ++v) {
+    const std::string volume = v == 0 ? "02" : "03";
+    const fs::path list = fs::path(root) / ("list" + volume);
+    {
+      std::ofstream out(list);
+      for (const std::string& m : result.members[static_cast<std::size_t>(v)]) out << m << '\n';
+    }
+    const std::string archive = (fs::path(result.medium) / (volume + ".tar")).string();
+    Check(
+        {"/bin/tar", "-cf", archive, "--no-recursion", "-C", staging.string(), "-T", list.string()},
+        root, "tar");
+    result.archives.push_back(archive);
+    if (gzip) {
+      Check({"/bin/sh", "-c",
+             "gzip -1 -n -c '" + archive + "' > '" + result.medium + "/" + volume + "tar.z'"},
+            root, "gzip");
+    }
+  }
+  return result;
+}
+
 void MakeVerifyMedium(const std::string& toc_path, int entries, int modules,
                       const std::string& install) {
   std::ofstream toc(toc_path);

@@ -24,6 +24,12 @@ struct LoadMedium {
 LoadMedium MakeLoadMedium(const std::string& root, int files, int volumes, bool gzip,
                           int packages = 1);
 
+// `files` files of `file_size` bytes in two archives (volumes 02 and 03,
+// half each), whose table of contents takes them in `runs` volume runs
+// that alternate between the two, each run its own optional package.
+LoadMedium MakeAlternatingMedium(const std::string& root, int files, int runs, bool gzip,
+                                 int file_size);
+
 // A table of contents of `entries` file entries spread over `modules`
 // modules (every module's header flagged 'A', ten entries per optional
 // package), written to `toc`; when `install` is not empty, every entry's

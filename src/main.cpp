@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
   std::cin.tie(nullptr);
   std::vector<std::string> arguments(argv, argv + argc);
   installer::Environment environment{Variable("LANG"), Variable("TMPDIR"), Variable("HOME"),
-                                     Variable("PLXPWD"), Variable("INSTALL_MEDIUM_KEYRING")};
+                                     Variable("PLXPWD"), Variable("INSTALL_MEDIUM_KEYRING"),
+                                     Variable("TERM")};
   installer::Catalogue catalogue;
   installer::Console console(std::cin, std::cout, std::cerr, catalogue);
   installer::PosixCommandRunner runner;

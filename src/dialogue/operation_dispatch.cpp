@@ -19,14 +19,21 @@ void DispatchOperation(Session& session, const Dispatched& what) {
   const std::string& selection = session.files->PAK();
   console << '\n';
   switch (session.mode) {
-    case kLoad:
+    case kLoad: {
       console.nprintf(MessageId::kLoading);
-      // How far the load has come is shown on a terminal, unless the names
-      // are listed.
+      // How far the load has come is shown on a terminal that can redraw a
+      // line, unless the names are listed. A terminal that says it is dumb
+      // (TERM=dumb: an editor's shell buffer, a plain serial console) gets
+      // none; one that says nothing (TERM unset) gets it, since the line
+      // takes only a carriage return and blanks, which every terminal
+      // knows.
+      const bool redraws = session.environment.TERM.value_or("") != "dumb";
       RunTAR(console, session.runner, what.distribution, what.toc_path, selection,
-             what.name_variant_index, what.list, !what.list && session.system.ErrorIsTerminal());
+             what.name_variant_index, what.list,
+             !what.list && redraws && session.system.ErrorIsTerminal());
       console << '\n';
       break;
+    }
     case kVerify:
       console.nprintf(MessageId::kVerifyingPackages);
       RunVER(console, what.distribution, what.toc_path, selection);

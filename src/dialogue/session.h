@@ -36,6 +36,9 @@ struct Environment {
   std::optional<std::string> PLXPWD;
   // A keyring file or directory of trusted keys, in place of the system's.
   std::optional<std::string> INSTALL_MEDIUM_KEYRING;
+  // The kind of terminal; "dumb" is one where a line cannot be redrawn in
+  // place.
+  std::optional<std::string> TERM;
 };
 
 struct Session {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -15,9 +16,6 @@ namespace installer {
 namespace {
 
 constexpr std::string_view kStatusPrefix = "[GNUPG:] ";
-// The most of gpgv's status and error output read back: far beyond what it
-// says of one signature.
-constexpr std::size_t kOutputLimit = 1u << 16;
 
 // The word `index` (0-based) of a status line's arguments, or empty.
 std::string Word(std::string_view arguments, std::size_t index) {
@@ -37,32 +35,61 @@ std::string Trimmed(std::string_view text) {
   return std::string(text);
 }
 
-std::string ReadBack(int fd) {
-  std::string text;
-  char buffer[4096];
-  off_t offset = 0;
-  while (text.size() < kOutputLimit) {
-    const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-    offset += got;
-  }
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
+}
+
+// What gpgv said of one signature (the lines from one NEWSIG to the next).
+struct SignatureLines {
+  std::string key_id;             // of GOODSIG, BADSIG, ERRSIG, EXPSIG, ...
+  std::string valid_fingerprint;  // VALIDSIG: the primary key's, else the signing key's
+  std::string issuer;             // ERRSIG: the signing key's, when the signature gives it
+  std::vector<std::string> considered;  // KEY_CONSIDERED: keys of the keyrings looked at
+  bool said = false;                    // any of these lines came
+};
+
+// The fingerprint that names the key of `signature`, or empty.
+std::string FingerprintOf(const SignatureLines& signature) {
+  for (const std::string& candidate : {signature.valid_fingerprint, signature.issuer})
+    if (IsFingerprint(candidate)) return Upper(candidate);
+  const std::string id = Upper(signature.key_id);
+  if (IsFingerprint(id)) return id;
+  // A key of the keyrings that gpgv considered: the one whose fingerprint
+  // ends in the key id, else the only one (a subkey made the signature).
+  std::string only;
+  bool several = false;
+  for (const std::string& considered : signature.considered) {
+    const std::string fingerprint = Upper(considered);
+    if (!IsFingerprint(fingerprint)) continue;
+    if (!id.empty() && fingerprint.ends_with(id)) return fingerprint;
+    if (!only.empty() && only != fingerprint) several = true;
+    only = fingerprint;
+  }
+  return several ? std::string() : only;
 }
 
 }  // namespace
 
+bool IsFingerprint(std::string_view text) {
+  if (text.size() != 40 && text.size() != 64) return false;
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
 SignatureVerdict ReadGpgvStatus(std::string_view status, int wait_status, std::string_view errors) {
   bool good = false, valid = false, no_data = false;
-  SignatureVerdict verdict;
-  std::string good_key;
-  SignatureVerdict worst;  // the first bad news, when there is any
+  std::vector<SignatureLines> signatures(1);
+  std::size_t good_signature = 0;
+  // The first bad news, when there is any, and the signature it is about.
+  SignatureVerdict worst;
+  std::size_t worst_signature = 0;
   bool bad_news = false;
-  const auto news = [&](SignatureVerdict::Kind kind, std::string key, std::string detail) {
+  const auto news = [&](SignatureVerdict::Kind kind, std::string detail) {
     if (bad_news) return;
     bad_news = true;
-    worst = SignatureVerdict{kind, std::move(key), std::move(detail)};
+    worst = SignatureVerdict{kind, "", std::move(detail)};
+    worst_signature = signatures.size() - 1;
   };
   for (std::size_t start = 0; start < status.size();) {
     std::size_t end = status.find('\n', start);
@@ -75,37 +102,64 @@ SignatureVerdict ReadGpgvStatus(std::string_view status, int wait_status, std::s
     const std::string_view keyword = line.substr(0, blank);
     const std::string_view arguments =
         blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
+    if (keyword == "NEWSIG") {
+      // gpgv's first NEWSIG opens the first signature.
+      if (signatures.back().said) signatures.emplace_back();
+      continue;
+    }
+    SignatureLines& current = signatures.back();
+    current.said = true;
+    if (keyword == "KEY_CONSIDERED") {
+      current.considered.push_back(Word(arguments, 0));
+      continue;
+    }
+    if (keyword == "VALIDSIG") {
+      valid = true;
+      good_signature = signatures.size() - 1;
+      // The primary key's fingerprint, when gpgv gives it, else the
+      // signing key's.
+      current.valid_fingerprint = Word(arguments, 9).empty() ? Word(arguments, 0) : Word(arguments, 9);
+      continue;
+    }
+    if (keyword != "GOODSIG" && keyword != "BADSIG" && keyword != "ERRSIG" &&
+        keyword != "EXPKEYSIG" && keyword != "REVKEYSIG" && keyword != "EXPSIG") {
+      if (keyword == "NODATA") no_data = true;
+      continue;
+    }
+    current.key_id = Word(arguments, 0);
     if (keyword == "GOODSIG") {
       good = true;
-      good_key = Word(arguments, 0);
-    } else if (keyword == "VALIDSIG") {
-      valid = true;
-      good_key = Word(arguments, 0);
+      good_signature = signatures.size() - 1;
     } else if (keyword == "BADSIG") {
-      news(SignatureVerdict::Kind::kBad, Word(arguments, 0), "");
+      news(SignatureVerdict::Kind::kBad, "");
     } else if (keyword == "ERRSIG") {
+      // The fingerprint of the key that made the signature, when the
+      // signature gives it ("-" or nothing when not).
+      current.issuer = Word(arguments, 6);
       // The return code 9: no public key; else a signature gpgv cannot
       // check at all (an unknown algorithm).
-      const std::string key = Word(arguments, 6).empty() ? Word(arguments, 0) : Word(arguments, 6);
       if (Word(arguments, 5) == "9")
-        news(SignatureVerdict::Kind::kUnknownKey, key, "");
+        news(SignatureVerdict::Kind::kUnknownKey, "");
       else
-        news(SignatureVerdict::Kind::kFailed, key,
+        news(SignatureVerdict::Kind::kFailed,
              "gpgv cannot check the signature (error code " + Word(arguments, 5) + ")");
     } else if (keyword == "EXPKEYSIG") {
-      news(SignatureVerdict::Kind::kRejected, Word(arguments, 0), "the key has expired");
+      news(SignatureVerdict::Kind::kRejected, "the key has expired");
     } else if (keyword == "REVKEYSIG") {
-      news(SignatureVerdict::Kind::kRejected, Word(arguments, 0), "the key was revoked");
-    } else if (keyword == "EXPSIG") {
-      news(SignatureVerdict::Kind::kRejected, Word(arguments, 0), "the signature has expired");
-    } else if (keyword == "NODATA") {
-      no_data = true;
+      news(SignatureVerdict::Kind::kRejected, "the key was revoked");
+    } else {
+      news(SignatureVerdict::Kind::kRejected, "the signature has expired");
     }
   }
-  if (bad_news) return worst;
+  if (bad_news) {
+    worst.key = FingerprintOf(signatures[worst_signature]);
+    return worst;
+  }
+  SignatureVerdict verdict;
   const bool exited_zero = WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 0;
   if (good && valid && exited_zero)
-    return SignatureVerdict{SignatureVerdict::Kind::kGood, good_key, ""};
+    return SignatureVerdict{SignatureVerdict::Kind::kGood, FingerprintOf(signatures[good_signature]),
+                            ""};
   if (no_data ||
       (!good && !valid && errors.find("not a detached signature") != std::string_view::npos))
     return SignatureVerdict{SignatureVerdict::Kind::kNotSignature, "", ""};
@@ -131,6 +185,9 @@ std::string DescribeVerdict(const SignatureVerdict& verdict) {
     case SignatureVerdict::Kind::kBad:
       return "bad signature" + by + ": the checksum list is not the one signed";
     case SignatureVerdict::Kind::kUnknownKey:
+      if (verdict.key.empty())
+        return "signed by a key that is none of the trusted keys; the signature does not give "
+               "the key's fingerprint";
       return "signed" + by + ", which is none of the trusted keys";
     case SignatureVerdict::Kind::kNotSignature:
       return "not a detached OpenPGP signature";
@@ -145,28 +202,6 @@ std::string DescribeVerdict(const SignatureVerdict& verdict) {
 std::string NoSignature(const std::string& list_path) {
   return "missing: the checksum list " + list_path +
          " is not signed, and the trusted keys admit only a signed one";
-}
-
-SignatureVerdict RunGpgv(CommandRunner& runner, const GpgvRequest& request) {
-  std::vector<std::string> argv = {request.gpgv, "--homedir", request.home, "--status-fd", "1"};
-  for (const std::string& keyring : request.keyrings) {
-    argv.push_back("--keyring");
-    argv.push_back(keyring);
-  }
-  argv.push_back("--");
-  argv.push_back(request.signature);
-  argv.push_back(request.data);
-  const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const int pid = runner.StartProgram(argv, input, request.status_fd, request.error_fd);
-  const int error = errno;
-  if (input >= 0) ::close(input);
-  if (pid < 0) {
-    SignatureVerdict verdict;
-    verdict.detail = "cannot start " + request.gpgv + ": " + std::strerror(error);
-    return verdict;
-  }
-  const int status = runner.WaitProgram(pid);
-  return ReadGpgvStatus(ReadBack(request.status_fd), status, ReadBack(request.error_fd));
 }
 
 std::string FindGpgv() {

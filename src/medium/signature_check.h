@@ -7,8 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "system/command_runner.h"
-
 namespace installer {
 
 // What gpgv said of a detached signature.
@@ -22,7 +20,11 @@ struct SignatureVerdict {
     kFailed,        // gpgv did not run, or gave no verdict
   };
   Kind kind = Kind::kFailed;
-  std::string key;     // the key's id or fingerprint, when gpgv named it
+  // The full fingerprint of the key (hex digits, upper case); empty when it
+  // is not known. A key of the keyrings is named by its primary key's
+  // fingerprint; a key the keyrings lack by the fingerprint of the key
+  // that made the signature, which the signature gives (modern keys do).
+  std::string key;
   std::string detail;  // for kRejected and kFailed: what went wrong
 };
 
@@ -31,31 +33,20 @@ struct SignatureVerdict {
 // reported a good, valid signature and nothing bad, unknown or expired.
 SignatureVerdict ReadGpgvStatus(std::string_view status, int wait_status, std::string_view errors);
 
-// The verdict in words, such as "bad signature by key 0123ABCD".
-std::string DescribeVerdict(const SignatureVerdict& verdict);
+// True when `text` is a full fingerprint: 40 hex digits (or 64, of a
+// version 5 key), never a short or long key id.
+bool IsFingerprint(std::string_view text);
 
-struct GpgvRequest {
-  std::string gpgv;  // the program, an absolute path
-  // An empty private directory as gpgv's home, so that nothing of a user's
-  // own configuration or keys is read.
-  std::string home;
-  std::vector<std::string> keyrings;  // absolute paths
-  std::string signature;              // absolute paths
-  std::string data;
-  // Open, empty regular files that take gpgv's status lines and its error
-  // stream, read back from their start.
-  int status_fd = -1;
-  int error_fd = -1;
-};
+// The verdict in words, such as "bad signature by key 4B28...8EBB"; a key
+// whose fingerprint is not known is said to be unknown, never named by an
+// id.
+std::string DescribeVerdict(const SignatureVerdict& verdict);
 
 // Why a medium without a checksum list, or without its signature, is
 // refused where keys are trusted (after the file's name and ": ").
 inline constexpr char kNoSignedList[] =
     "missing: the trusted keys admit only a medium with a signed checksum list";
 std::string NoSignature(const std::string& list_path);
-
-// Runs gpgv through `runner` on the request and waits for it.
-SignatureVerdict RunGpgv(CommandRunner& runner, const GpgvRequest& request);
 
 // Where gpgv is looked for, in order: system directories only, never the
 // user's PATH.

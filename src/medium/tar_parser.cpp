@@ -201,11 +201,14 @@ void TarParser::Header() {
     state_ = State::kHeader;
     switch (extended_type_) {
       case 'L':
-        long_name_ = std::string(text.substr(0, text.find('\0')));
+      case 'K': {
+        // An empty name would leave the header's own to one reader and
+        // nothing to another.
+        std::string name(text.substr(0, text.find('\0')));
+        if (name.empty()) return Fail("GNU long name or link that is empty");
+        (extended_type_ == 'L' ? long_name_ : long_link_) = std::move(name);
         return;
-      case 'K':
-        long_link_ = std::string(text.substr(0, text.find('\0')));
-        return;
+      }
       case 'g': {
         bool names = false;
         if (!PaxRecords(text, [&](std::string_view key, std::string_view) {
@@ -221,7 +224,12 @@ void TarParser::Header() {
       default: {
         bool good = true;
         const bool parsed = PaxRecords(text, [&](std::string_view key, std::string_view value) {
-          if (key == "path") {
+          // A name cut short by a NUL, or an empty one that some readers
+          // take as no record at all, reads two ways.
+          if ((key == "path" || key == "linkpath") &&
+              (value.empty() || value.find('\0') != std::string_view::npos)) {
+            good = false;
+          } else if (key == "path") {
             pax_path_ = std::string(value);
             has_pax_path_ = true;
           } else if (key == "linkpath") {
@@ -237,7 +245,9 @@ void TarParser::Header() {
           }
         });
         if (!parsed) return Fail("pax extended header not in its one canonical form");
-        if (!good) return Fail("pax extended header that only GNU tar reads (sparse or GNU key)");
+        if (!good)
+          return Fail(
+              "pax extended header with a name that reads two ways, or a GNU key (sparse files)");
         return;
       }
     }

@@ -1,49 +1,16 @@
 #include "operations/list_signature.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include "medium/checksum_list.h"
+#include "medium/detached_signature.h"
 #include "medium/small_file.h"
 #include "operations/medium_checksums.h"
-#include "system/file_io.h"
 
 namespace installer {
 
 namespace {
-
-// The largest signature read: a detached signature by a few keys takes a
-// few hundred bytes.
-constexpr std::size_t kSignatureLimit = 1u << 20;
-
-// A working file, opened empty for reading and writing; -1 with errno.
-int OpenEmpty(const WorkingFiles& files, std::string_view leaf) {
-  return files.Open(leaf, O_RDWR | O_CREAT | O_TRUNC);
-}
-
-// Writes `text` into the working file `leaf`; returns the error for the
-// error stream, empty when written.
-std::string WriteCopy(const WorkingFiles& files, std::string_view leaf, std::string_view text) {
-  const std::string path = files.directory() + "/" + std::string(leaf);
-  const int fd = OpenEmpty(files, leaf);
-  if (fd < 0) return path + ": " + std::strerror(errno);
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t done = Io().Write(fd, text.data() + written, text.size() - written);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) {
-      const int error = done < 0 ? errno : EIO;
-      Io().Close(fd);
-      return path + ": " + std::strerror(error);
-    }
-    written += static_cast<std::size_t>(done);
-  }
-  if (Io().Close(fd) != 0) return path + ": " + std::strerror(errno);
-  return {};
-}
 
 // Why `file`, read from `path`, cannot be used (`missing` when it is not
 // there); empty when it was read.
@@ -92,30 +59,12 @@ std::string CheckListSignature(CommandRunner& runner, const WorkingFiles& files,
 
   // gpgv reads copies that nobody else can change, in the private
   // directory; the copy of the list is what the run goes on to use.
-  if (std::string error = WriteCopy(files, kSignatureWorkingFiles[0], list.text); !error.empty())
-    return error;
-  if (std::string error = WriteCopy(files, kSignatureWorkingFiles[1], signature.text);
-      !error.empty())
-    return error;
-  const int status_fd = OpenEmpty(files, kSignatureWorkingFiles[2]);
-  const int error_fd = status_fd < 0 ? -1 : OpenEmpty(files, kSignatureWorkingFiles[3]);
-  if (status_fd < 0 || error_fd < 0) {
-    const std::string failed(kSignatureWorkingFiles[status_fd < 0 ? 2 : 3]);
-    const std::string reason = std::strerror(errno);
-    if (status_fd >= 0) ::close(status_fd);
-    return files.directory() + "/" + failed + ": " + reason;
-  }
-  GpgvRequest request;
-  request.gpgv = gpgv;
-  request.home = files.directory();
-  request.keyrings = keyrings;
-  request.signature = files.directory() + "/" + std::string(kSignatureWorkingFiles[1]);
-  request.data = files.directory() + "/" + std::string(kSignatureWorkingFiles[0]);
-  request.status_fd = status_fd;
-  request.error_fd = error_fd;
-  const SignatureVerdict verdict = RunGpgv(runner, request);
-  ::close(status_fd);
-  ::close(error_fd);
+  WorkingFilesDirectory copies(files);
+  const SignatureCheck check =
+      CheckDetachedSignature(runner, copies, gpgv, keyrings, list.text, signature.text);
+  if (!check.failed_leaf.empty())
+    return files.directory() + "/" + check.failed_leaf + ": " + std::strerror(check.error);
+  const SignatureVerdict& verdict = check.verdict;
   if (verdict.kind != SignatureVerdict::Kind::kGood)
     return signature_path + ": " + DescribeVerdict(verdict);
   PinChecksumList(directory, variant, list.text);

@@ -3,12 +3,12 @@
 // the administrator trusts: with trusted keys, a medium is read only when
 // it carries a checksum list that one of them signed.
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "medium/detached_signature.h"
 #include "medium/signature_check.h"
 #include "system/command_runner.h"
 #include "system/working_files.h"
@@ -23,11 +23,6 @@ inline constexpr char kTrustedKeysDirectory[] = "/etc/install-medium/trusted.gpg
 // The environment variable that names another place instead: a keyring
 // file, or a directory of keyrings as above.
 inline constexpr char kKeyringVariable[] = "INSTALL_MEDIUM_KEYRING";
-
-// The working files of the check: the copies of the list and of its
-// signature that gpgv reads, and what gpgv says.
-inline constexpr std::array<std::string_view, 4> kSignatureWorkingFiles = {
-    "list.sum", "list.sig", "gpgv.status", "gpgv.errors"};
 
 // The trusted keyrings: those of `variable` (an absolute path) when it is
 // set and not empty, else those of `system_directory`, where a directory

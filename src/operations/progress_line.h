@@ -3,7 +3,9 @@
 // archive, the bytes read of all that the load reads, the percentage, the
 // rate and the time left. It is redrawn in place a few times a second from
 // a thread of its own, and erased when the load ends, so that the screen
-// afterwards reads as without it.
+// afterwards reads as without it. It always fits the terminal's width,
+// asked of the terminal (standard error) before each drawing, so that it
+// follows a change of the window's size.
 
 #include <atomic>
 #include <chrono>
@@ -33,13 +35,24 @@ class ProgressLine {
   // the terminal; for good.
   void Erase();
 
-  // The text of the line for `done` of `total` bytes after `seconds`.
+  // The text of the line for `done` of `total` bytes after `seconds`, on
+  // a terminal of `columns` columns: at most `columns` - 1 characters, so
+  // that the cursor never wraps. Where the whole line does not fit, the
+  // rate goes first, then the bytes, then the time left; then the archive's
+  // name is cut from its start, then left out; the percentage stays while
+  // it fits at all (else the text is empty).
   static std::string Text(const std::string& archive, std::uint64_t done, std::uint64_t total,
-                          double seconds);
+                          double seconds, std::size_t columns = kDefaultColumns);
+
+  // The columns taken when the terminal does not tell its width.
+  static constexpr std::size_t kDefaultColumns = 80;
 
  private:
   void Draw();
   void Run();
+  // Blanks over the line drawn (as much of it as a line of `columns` can
+  // show), the cursor back at its start.
+  void Blank(std::size_t columns);
 
   std::ostream& terminal_;
   const std::uint64_t total_;

@@ -17,11 +17,12 @@ namespace installer {
 
 namespace {
 
-// Whether `name` exists in `directory`, a final link followed (a link whose
-// target is missing does not count).
+// Whether `name` is there in `directory`, by its own status: a link counts
+// whatever it points to, so a link whose target is missing, or was deleted
+// by an earlier entry, is removed like any file.
 bool Exists(int directory, const std::string& name) {
   struct stat info;
-  return fstatat(directory, name.c_str(), &info, 0) == 0;
+  return fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 void ReportPath(Console& console, MessageId id, const std::string& path) {
@@ -89,7 +90,8 @@ bool RemoveDirectory(Console& console, CommandRunner& runner, const std::string&
   }
   console.Flush();
   // Started inside the resolved parent on the last component alone, so no
-  // path through a link reaches it; no interpreter, so the name is one
+  // path through a link reaches it (a final link is removed itself, its
+  // target left as it is); no interpreter, so the name is one
   // argument whatever it holds; "--" keeps a name that begins with '-' from
   // being read as an option.
   if (runner.RunProgramIn(parent, {"/bin/rm", "-rf", "--one-file-system", "--", resolved.name}) ==

@@ -12,16 +12,21 @@ namespace testing_support {
 
 namespace {
 
-// Runs gpg's `arguments` with the home `home` alone; what it said when it
-// failed, else empty.
-std::string Gpg(const std::string& program, const std::string& home,
-                std::vector<std::string> arguments) {
+ChildRun RunGpg(const std::string& program, const std::string& home,
+               std::vector<std::string> arguments) {
   ChildCall call;
   call.argv = std::move(arguments);
   call.argv.insert(call.argv.begin(), program);
   call.environment = std::map<std::string, std::string>{{"GNUPGHOME", home}};
   call.timeout_seconds = 60;
-  const ChildRun run = RunChild(call);
+  return RunChild(call);
+}
+
+// Runs gpg's `arguments` with the home `home` alone; what it said when it
+// failed, else empty.
+std::string Gpg(const std::string& program, const std::string& home,
+                std::vector<std::string> arguments) {
+  const ChildRun run = RunGpg(program, home, std::move(arguments));
   if (run.status == 0 && !run.timed_out) return {};
   return program + " failed (status " + std::to_string(run.status) + "): " + run.err;
 }
@@ -56,6 +61,17 @@ std::string ThrowawayKeys::KeyName(const std::string& name) {
 
 std::string ThrowawayKeys::Keyring(const std::string& name) const {
   return directory_ + "/" + name + ".gpg";
+}
+
+std::string ThrowawayKeys::Fingerprint(const std::string& name) const {
+  const ChildRun run =
+      RunGpg(gpg_, home_, {"--batch", "--with-colons", "--fingerprint", KeyName(name)});
+  // The first "fpr" record is the primary key's; its tenth field holds it.
+  const std::size_t record = run.out.find("\nfpr:");
+  if (run.status != 0 || record == std::string::npos) return {};
+  std::size_t at = record + 1;
+  for (int field = 0; field < 9 && at != std::string::npos; ++field) at = run.out.find(':', at) + 1;
+  return run.out.substr(at, run.out.find(':', at) - at);
 }
 
 }  // namespace testing_support

@@ -29,6 +29,9 @@ class ThrowawayKeys {
   static std::string KeyName(const std::string& name);
   // The exported public key of `name`: `directory`/NAME.gpg.
   std::string Keyring(const std::string& name) const;
+  // The full fingerprint of the key of `name` (40 hex digits), as gpg
+  // lists it; empty when gpg does not tell.
+  std::string Fingerprint(const std::string& name) const;
 
  private:
   std::string gpg_;

@@ -4,6 +4,7 @@
 // while the names are listed.
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,9 +42,26 @@ struct Load {
   int status = -1;
 };
 
+// The terminal standard error goes to.
+struct Terminal {
+  const char* term = nullptr;  // TERM; unset when null
+  unsigned short columns = 0;  // the window's width; 0: the terminal does not tell
+  // A width the window takes once the line was first drawn; 0: none.
+  unsigned short narrowed = 0;
+};
+
+void SetColumns(int master, unsigned short columns) {
+  struct winsize size {};
+  size.ws_row = 24;
+  size.ws_col = columns;
+  ioctl(master, TIOCSWINSZ, &size);
+}
+
 // Loads the slow medium with `answers`; standard error goes to a
-// pseudo-terminal when `terminal`, else to a file.
-Load LoadOnTerminal(const ScratchDir& scratch, const std::string& answers, bool terminal) {
+// pseudo-terminal when `terminal`, else to a file. `narrowed_at` is where
+// in the screen the window was narrowed.
+Load LoadOnTerminal(const ScratchDir& scratch, const std::string& answers, bool terminal,
+                    const Terminal& kind = {}, std::size_t* narrowed_at = nullptr) {
   Load load;
   int master = -1;
   std::string slave_name;
@@ -51,6 +69,7 @@ Load LoadOnTerminal(const ScratchDir& scratch, const std::string& answers, bool 
     master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return load;
     slave_name = ptsname(master);
+    if (kind.columns != 0) SetColumns(master, kind.columns);
   }
   scratch.Write("answers", answers);
   std::filesystem::remove_all(scratch / "inst");
@@ -66,9 +85,10 @@ Load LoadOnTerminal(const ScratchDir& scratch, const std::string& answers, bool 
     dup2(err, 2);
     const std::string path = "PATH=" + (scratch / "bin") + ":/usr/bin:/bin";
     const std::string tmpdir = "TMPDIR=" + scratch.path();
+    const std::string term = std::string("TERM=") + (kind.term ? kind.term : "");
     char* const argv[] = {const_cast<char*>(INSTALL_BINARY), const_cast<char*>("-load"), nullptr};
     char* const envp[] = {const_cast<char*>(path.c_str()), const_cast<char*>(tmpdir.c_str()),
-                          nullptr};
+                          kind.term ? const_cast<char*>(term.c_str()) : nullptr, nullptr};
     execve(INSTALL_BINARY, argv, envp);
     _exit(127);
   }
@@ -78,6 +98,11 @@ Load LoadOnTerminal(const ScratchDir& scratch, const std::string& answers, bool 
       const ssize_t got = read(master, buffer, sizeof buffer);
       if (got <= 0) break;  // EIO once the last holder of the terminal has closed it
       load.screen.append(buffer, static_cast<std::size_t>(got));
+      if (kind.narrowed != 0 && narrowed_at && *narrowed_at == std::string::npos &&
+          load.screen.find('\r') != std::string::npos) {
+        SetColumns(master, kind.narrowed);
+        *narrowed_at = load.screen.size();
+      }
     }
     close(master);
   }
@@ -108,6 +133,7 @@ TEST(ProgressLine, ShownRedrawnAndErasedOnATerminal) {
   ASSERT_EQ(plain.status, 0) << plain.out << plain.screen;
   EXPECT_EQ(plain.screen, "") << "nothing without a terminal";
 
+  // TERM unset: a terminal that says nothing of itself still shows it.
   const Load shown = LoadOnTerminal(scratch, kAnswers + "\n", true);
   ASSERT_EQ(shown.status, 0) << shown.out;
   EXPECT_EQ(WithoutFreeSpace(shown.out), WithoutFreeSpace(plain.out))
@@ -132,6 +158,48 @@ TEST(ProgressLine, ShownRedrawnAndErasedOnATerminal) {
   ASSERT_EQ(listed.status, 0);
   EXPECT_EQ(listed.screen, "");
   EXPECT_NE(listed.out.find("tools/view\n"), std::string::npos);
+}
+
+// The pieces of the screen between carriage returns, from `from` on.
+std::vector<std::string> Drawings(const std::string& screen, std::size_t from = 0) {
+  std::vector<std::string> pieces;
+  for (std::size_t at = screen.find('\r', from); at != std::string::npos;) {
+    const std::size_t next = screen.find('\r', at + 1);
+    pieces.push_back(screen.substr(at + 1, next == std::string::npos ? std::string::npos
+                                                                      : next - at - 1));
+    at = next;
+  }
+  return pieces;
+}
+
+// The line fits the window, never reaching its last column, and follows
+// it when it narrows; a terminal that says it is dumb gets no line.
+TEST(ProgressLine, FitsTheWindowAndNoneOnADumbTerminal) {
+  ScratchDir scratch;
+  SlowMedium(scratch);
+  std::size_t narrowed_at = std::string::npos;
+  const Load fitted =
+      LoadOnTerminal(scratch, kAnswers + "\n", true, {"xterm", 40, 20}, &narrowed_at);
+  ASSERT_EQ(fitted.status, 0) << fitted.out;
+  ASSERT_NE(narrowed_at, std::string::npos) << fitted.screen;
+  const std::vector<std::string> before = Drawings(fitted.screen.substr(0, narrowed_at));
+  ASSERT_FALSE(before.empty());
+  for (const std::string& drawing : before) EXPECT_LE(drawing.size(), 39u) << drawing;
+  // A drawing under way when the window narrowed (a line, blanks, the
+  // line again) may still have the old width; every later one fits.
+  const std::vector<std::string> after = Drawings(fitted.screen, narrowed_at);
+  ASSERT_GT(after.size(), 3u) << fitted.screen;
+  bool drawn_narrow = false;
+  for (std::size_t i = 3; i < after.size(); ++i) {
+    EXPECT_LE(after[i].size(), 19u) << after[i];
+    if (after[i].find("%") != std::string::npos) drawn_narrow = true;
+  }
+  EXPECT_TRUE(drawn_narrow) << fitted.screen;
+
+  const Load dumb = LoadOnTerminal(scratch, kAnswers + "\n", true, {"dumb", 80, 0});
+  ASSERT_EQ(dumb.status, 0) << dumb.out;
+  EXPECT_EQ(dumb.screen, "");
+  EXPECT_TRUE(scratch.Exists("inst/tools/view"));
 }
 
 }  // namespace

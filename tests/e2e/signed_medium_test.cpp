@@ -139,6 +139,11 @@ TEST_P(SignedMediumTest, TrustedKeysAdmitOnlyAListTheySigned) {
     kNoSignature,
     kNoList
   };
+  // A key is named by its full fingerprint.
+  const std::string vendor = Keys::keys().Fingerprint("vendor");
+  const std::string stranger = Keys::keys().Fingerprint("stranger");
+  ASSERT_EQ(vendor.size(), 40u);
+  ASSERT_EQ(stranger.size(), 40u);
   const struct Case {
     const char* what;
     Sign sign;
@@ -152,15 +157,15 @@ TEST_P(SignedMediumTest, TrustedKeysAdmitOnlyAListTheySigned) {
       {"unsigned, no keys configured", Sign::kNone, Change::kNone, "", ""},
       {"forged, no keys configured", Sign::kVendor, Change::kListChanged, "", ""},
       {"list changed after signing", Sign::kVendor, Change::kListChanged, "vendor",
-       "bad signature by key "},
+       "bad signature by key " + vendor + ": the checksum list is not the one signed\n"},
       {"signature damaged", Sign::kVendor, Change::kSignatureFlipped, "vendor",
-       "bad signature by key "},
+       "bad signature by key " + vendor + ": the checksum list is not the one signed\n"},
       {"not a signature", Sign::kVendor, Change::kSignatureGarbage, "vendor",
        "not a detached OpenPGP signature"},
       {"signed by a key not trusted", Sign::kStranger, Change::kNone, "vendor",
-       ", which is none of the trusted keys"},
+       "signed by key " + stranger + ", which is none of the trusted keys\n"},
       {"signed by a key not in the directory", Sign::kStranger, Change::kNone, "dir",
-       ", which is none of the trusted keys"},
+       "signed by key " + stranger + ", which is none of the trusted keys\n"},
       {"no signature", Sign::kNone, Change::kNone, "vendor", "is not signed"},
       {"signature removed", Sign::kVendor, Change::kNoSignature, "vendor", "is not signed"},
       {"no checksum list", Sign::kVendor, Change::kNoList, "vendor",
@@ -225,7 +230,8 @@ TEST_P(SignedMediumTest, TrustedKeysAdmitOnlyAListTheySigned) {
       const ProgramRun checked = Checkmedium(medium, keyring);
       EXPECT_EQ(checked.status, c.refusal.empty() ? 0 : 1) << checked.out << checked.err;
       if (!c.refusal.empty()) {
-        EXPECT_NE(checked.out.find(c.refusal.substr(0, 20)), std::string::npos) << checked.out;
+        EXPECT_NE(checked.out.find(c.refusal.substr(0, c.refusal.find('\n'))), std::string::npos)
+            << checked.out;
       }
     }
   }

@@ -54,7 +54,7 @@ last=$(awk '/^#$/{n++; next} n == 2' <<<"$script")
 while IFS= read -r command; do
   out=$(run "$command" 2>&1)
   status=$?
-  if [ $status -ne 1 ] || ! grep -q "00.sig: bad signature by key" <<<"$out"; then
+  if [ $status -ne 1 ] || ! grep -Eq "00.sig: bad signature by key [0-9A-F]{40}: " <<<"$out"; then
     echo "$command: a forged medium was not refused (status $status):"
     echo "$out"
     exit 1

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "medium/member_path.h"
 #include "support/scratch.h"
+#include "support/tar_builder.h"
 #include "system/command_runner.h"
 #include "system/shell_quote.h"
 
@@ -263,7 +265,14 @@ TEST(TarParserTest, RefusesHeadersThatReadTwoWays) {
        "pax and GNU extended headers before one member"},
       {"GNU.sparse.name beside path",
        Pax(Record("path", "a") + Record("GNU.sparse.name", "lnk/evil")) + file + end,
-       "pax extended header that only GNU tar reads (sparse or GNU key)"},
+       "pax extended header with a name that reads two ways, or a GNU key (sparse files)"},
+      {"a pax path cut by a NUL", Pax(Record("path", std::string("a\0b", 3))) + file + end,
+       "pax extended header with a name that reads two ways, or a GNU key (sparse files)"},
+      {"an empty pax path", Pax(Record("path", "")) + file + end,
+       "pax extended header with a name that reads two ways, or a GNU key (sparse files)"},
+      {"an empty GNU long name",
+       Header("././@LongLink", 'L', "00000000001") + std::string(512, '\0') + file + end,
+       "GNU long name or link that is empty"},
       {"a size field that starts with a NUL",
        Header("a", '0', std::string(1, '\0') + "0000001000") + std::string(512, 'x') + end,
        "header of 'a': a numeric field holds more than octal digits and their terminators"},
@@ -290,6 +299,80 @@ TEST(TarParserTest, RefusesHeadersThatReadTwoWays) {
       EXPECT_TRUE(parsed.recorder.members.empty());
     }
   }
+}
+
+// Whatever the reader accepts, /bin/tar reads as the same members: mutated
+// headers (fields changed, checksums made right again) that the reader
+// takes are listed by /bin/tar under the same names. A fixed seed keeps
+// the cases the same from run to run.
+TEST(TarParserTest, WhatItAcceptsTarListsAlike) {
+  using testing_support::TarBuilder;
+  ScratchDir scratch;
+  const std::string seed =
+      TarBuilder()
+          .Directory("dir/")
+          .File("dir/file", std::string(700, 'f'))
+          .Pax(TarBuilder::Record("path", "dir/pax name") + TarBuilder::Record("mtime", "1.5"))
+          .File("short", "pax")
+          .Add(testing_support::Header("././@LongLink", 'L'), std::string(120, 'l') + '\0')
+          .File("cut", "long")
+          .Symlink("link", "dir/file")
+          .Hardlink("hard", "dir/file")
+          .Pax(TarBuilder::Record("comment", "all"), 'g')
+          .File("last", "")
+          .Bytes();
+  std::uint64_t state = 0x9e3779b97f4a7c15u;
+  const auto next = [&] {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    return state;
+  };
+  {
+    const Parsed parsed = Parse(seed, 4096);
+    ASSERT_TRUE(parsed.whole) << parsed.error;
+  }
+  int accepted = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes = seed;
+    // A few bytes of one header block changed, its checksum made right.
+    const std::size_t blocks = bytes.size() / 512 - 2;
+    const std::size_t block = next() % blocks * 512;
+    for (int n = 1 + static_cast<int>(next() % 3); n > 0; --n) {
+      const char choices[] = {'\0', ' ', '0', '7', '8', '/', '.', 'x', '\n', '5', '2', '1', 'L'};
+      bytes[block + next() % 512] = choices[next() % sizeof choices];
+    }
+    if (next() % 4 != 0) {
+      unsigned sum = 0;
+      for (std::size_t i = 0; i < 512; ++i)
+        sum += i >= 148 && i < 156 ? ' ' : static_cast<unsigned char>(bytes[block + i]);
+      char digits[8];
+      std::snprintf(digits, sizeof digits, "%06o", sum);
+      bytes.replace(block + 148, 8, std::string(digits, 6) + std::string("\0 ", 2));
+    }
+    const Parsed parsed = Parse(bytes, 4096);
+    if (!parsed.whole) continue;
+    std::vector<std::string> names;
+    bool comparable = true;
+    for (const TarMember& member : parsed.recorder.members) {
+      comparable = comparable && member.name.find('\n') == std::string::npos &&
+                   InstallPath(member.name).value_or("") != "" && member.type != 'V';
+      names.push_back(member.name);
+    }
+    if (!comparable) continue;
+    ++accepted;
+    scratch.Write("mutated.tar", bytes);
+    Shell("LC_ALL=C /bin/tar tf " + ShellQuote(scratch / "mutated.tar") +
+          " --quoting-style=literal > " + ShellQuote(scratch / "listing") + " 2>/dev/null || true");
+    std::vector<std::string> listed;
+    const std::string text = ReadFile(scratch / "listing");
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = text.find('\n', at);
+      listed.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    EXPECT_EQ(listed, names) << "round " << round;
+  }
+  // The seed and most harmless changes are read.
+  EXPECT_GT(accepted, 20);
 }
 
 }  // namespace

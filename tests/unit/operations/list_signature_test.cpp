@@ -91,11 +91,13 @@ TEST_F(ListSignatureTest, ChecksCopiesWithTheTrustedKeysAloneAndKeepsTheListChec
 }
 
 TEST_F(ListSignatureTest, RefusesWhatGpgvDoesNotAccept) {
-  runner.status = "[GNUPG:] BADSIG D80E2B4F5C7C8EBB Vendor\n";
+  runner.status =
+      "[GNUPG:] KEY_CONSIDERED 4B2837469BD21C681ADCD587D80E2B4F5C7C8EBB 0\n"
+      "[GNUPG:] BADSIG D80E2B4F5C7C8EBB Vendor\n";
   runner.exit_code = 1;
   EXPECT_EQ(Check(), dir / "medium/00.sig" +
-                         ": bad signature by key D80E2B4F5C7C8EBB: the checksum list is not the "
-                         "one signed");
+                         ": bad signature by key 4B2837469BD21C681ADCD587D80E2B4F5C7C8EBB: the "
+                         "checksum list is not the one signed");
   // Nothing was pinned: the list is read from the medium.
   dir.Write("medium/00.sum", Line("other"));
   dir.Write("content", "other");

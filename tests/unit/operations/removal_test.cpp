@@ -2,6 +2,7 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,12 +65,24 @@ TEST(RemovalTest, EveryKindOfEntryWithTheListFlag) {
   s.Write("target");
   ASSERT_EQ(symlink("target", s.In("link").c_str()), 0);
   ASSERT_EQ(symlink("nowhere", s.In("dangling").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere/", s.In("danglingdir").c_str()), 0);
+  // Links whose targets an earlier entry of the same removal deletes.
+  ASSERT_EQ(symlink("a.txt", s.In("to_deleted_file").c_str()), 0);
+  ASSERT_EQ(symlink("tree", s.In("to_deleted_dir").c_str()), 0);
+  // A link to a directory that no entry names: the link goes, the
+  // directory and what it holds stay.
+  s.Write("shared/data");
+  ASSERT_EQ(symlink("shared", s.In("to_shared").c_str()), 0);
+  ASSERT_EQ(symlink("shared/data", s.In("to_shared_data").c_str()), 0);
 
   const std::string selection =
       Entry('F', 'R', "keep") + Entry('D', 'R', "tree") + Entry('F', 'O', "a.txt") +
       Entry('F', '*', "gone.txt") + Entry('F', 'O', "somedir") + Entry('D', '*', "tree") +
       Entry('D', 'O', "nodir") + Entry('D', 'O', "plainfile") + Entry('F', 'O', "link") +
-      Entry('F', 'O', "dangling") + Entry('F', '*', "tree/x/y");
+      Entry('F', 'O', "dangling") + Entry('D', '*', "danglingdir") +
+      Entry('F', '*', "to_deleted_file") + Entry('D', '*', "to_deleted_dir") +
+      Entry('D', '*', "to_shared") + Entry('F', '*', "to_shared_data") +
+      Entry('F', '*', "tree/x/y");
   EXPECT_EQ(s.Remove(selection, true), -1);
   const std::string expected =
       "\n"
@@ -80,15 +93,25 @@ TEST(RemovalTest, EveryKindOfEntryWithTheListFlag) {
       "Warning: Directory does not exist, Directory: nodir\n"
       "  Deleted: plainfile\n"
       "  Deleted: link\n"
-      "Warning: File does not exist, File: dangling\n"
+      "  Deleted: dangling\n"
+      "  Deleted: danglingdir\n"
+      "  Deleted: to_deleted_file\n"
+      "  Deleted: to_deleted_dir\n"
+      "  Deleted: to_shared\n"
+      "  Deleted: to_shared_data\n"
       "Warning: File does not exist, File: tree/x/y\n" +
       kFinished;
   EXPECT_EQ(s.t.out.str(), expected) << Diff(expected, s.t.out.str());
   EXPECT_TRUE(s.Has("keep"));
   EXPECT_TRUE(s.Has("somedir"));
   EXPECT_TRUE(s.Has("target"));
-  EXPECT_TRUE(s.Has("dangling"));
-  for (const char* gone : {"a.txt", "tree", "plainfile", "link"}) EXPECT_FALSE(s.Has(gone)) << gone;
+  EXPECT_EQ(s.root.List("install/shared"), std::vector<std::string>{"data"});
+  EXPECT_FALSE(s.root.Exists("install/nowhere"));
+  for (const char* gone : {"a.txt", "tree", "plainfile", "link", "dangling", "danglingdir",
+                           "to_deleted_file", "to_deleted_dir", "to_shared", "to_shared_data"}) {
+    struct stat info;
+    EXPECT_NE(lstat(s.In(gone).c_str(), &info), 0) << gone;
+  }
 }
 
 TEST(RemovalTest, WithoutTheListFlagSuccessIsSilent) {
