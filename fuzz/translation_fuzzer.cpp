@@ -5,7 +5,6 @@
 // formats.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -116,10 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Expected expected = Read(content);
 
   // The reader.
-  std::FILE* file = std::fopen(file_name.c_str(), "r");
-  Require(file != nullptr, "the translation file opens");
-  const installer::TranslationRead read = installer::ReadTranslationFile(file);
-  std::fclose(file);
+  const installer::TranslationRead read = installer::ReadTranslationText(content);
   Require(read.outcome != Outcome::kNoMemory, "a small file fits into memory");
   if (expected.format_error_line != 0) {
     Require(read.outcome == Outcome::kFormatError && read.line == expected.format_error_line &&

@@ -2,20 +2,19 @@
 
 #include <array>
 #include <cctype>
-#include <cstdio>
+#include <cerrno>
+#include <new>
 #include <string_view>
 #include <vector>
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "console/answer.h"
 #include "console/console.h"
+#include "console/exit.h"
 #include "console/file_failure.h"
 #include "messages/locale_table.h"
 #include "messages/translation_file.h"
 #include "system/file_access.h"
+#include "system/file_io.h"
 
 namespace installer {
 
@@ -44,7 +43,7 @@ std::string WithCase(std::string code, bool upper) {
 }
 
 struct OpenedFile {
-  std::FILE* file = nullptr;
+  int fd = -1;
   std::string name;
 };
 
@@ -61,12 +60,27 @@ OpenedFile OpenTranslationFile(const std::string& code,
       name += kNlsEndings[ending];
       // Only a file that can be read as one, opened without waiting.
       const int fd = OpenForReading(name);
-      if (fd < 0) continue;
-      if (std::FILE* file = fdopen(fd, "r")) return {file, std::move(name)};
-      close(fd);
+      if (fd >= 0) return {fd, std::move(name)};
     }
   }
   return {};
+}
+
+// Reads the open file `fd` to its end into `text`; 0, or the errno of a
+// read that failed (ENOMEM when the content does not fit in memory).
+int ReadWhole(int fd, std::string& text) {
+  char buffer[65536];
+  try {
+    for (;;) {
+      const ssize_t got = Io().Read(fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return errno;
+      if (got == 0) return 0;
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
 }
 
 // One legibility question, in English whatever was loaded; it honours no
@@ -78,6 +92,11 @@ bool AnsweredYes(Console& console, std::string_view question) {
   return answer && (answer->empty() || IsYesWord(*answer));
 }
 
+void DefaultForLackOfMemory(Console& console) {
+  console << "\nUnable to allocate memory for messages - defaulting to English\n";
+  console.catalogue().UseEnglish();
+}
+
 bool IsCLocale(const std::string& locale_name) {
   return locale_name == "POSIX" || locale_name.rfind("C.", 0) == 0;
 }
@@ -85,7 +104,7 @@ bool IsCLocale(const std::string& locale_name) {
 }  // namespace
 
 void LoadMessages(Console& console, std::string& language_code, const std::string& directory,
-                  const std::string& locale_name) {
+                  const std::string& locale_name, TranslationGate* gate) {
   Catalogue& catalogue = console.catalogue();
   const bool first_call = catalogue.MessagesLoaded() == -1;
 
@@ -103,8 +122,8 @@ void LoadMessages(Console& console, std::string& language_code, const std::strin
 
   std::vector<std::string_view> directories = {directory};
   if (first_call) directories.insert(directories.end(), {".", kTry1, kTry2, kTry3});
-  OpenedFile opened = OpenTranslationFile(code, directories);
-  if (opened.file == nullptr) {
+  const OpenedFile opened = OpenTranslationFile(code, directories);
+  if (opened.fd < 0) {
     if (first_call) {
       console << "\nUnable to locate message file on all known CD-ROM mount points.\n"
               << "Another attempt will be made after you specify the location of the "
@@ -118,9 +137,29 @@ void LoadMessages(Console& console, std::string& language_code, const std::strin
     return;
   }
 
-  // The table active before stays active until the whole file is read.
-  TranslationRead read = ReadTranslationFile(opened.file);
-  std::fclose(opened.file);
+  // The file is read once, whole: what the gate decides on is what is
+  // loaded. The table active before stays active until then.
+  std::string text;
+  const int error = ReadWhole(opened.fd, text);
+  Io().Close(opened.fd);
+  if (error == ENOMEM) return DefaultForLackOfMemory(console);
+  if (error != 0) {
+    // Reported as every file that cannot be read; the run does not go on
+    // with half a translation.
+    catalogue.UseEnglish();
+    errno = error;
+    ExitOnFileError(console, opened.name);
+  }
+  if (gate != nullptr) {
+    if (const std::string refusal = gate->Refusal(opened.name, text); !refusal.empty()) {
+      catalogue.UseEnglish();
+      console.Flush();
+      console.err() << refusal << '\n';
+      exite(1);
+    }
+  }
+  TranslationRead read = ReadTranslationText(text);
+  text = std::string();
   switch (read.outcome) {
     case TranslationRead::Outcome::kFormatError:
       console << "Error loading message translation file \"" << opened.name
@@ -129,15 +168,7 @@ void LoadMessages(Console& console, std::string& language_code, const std::strin
       catalogue.UseEnglish();
       return;
     case TranslationRead::Outcome::kNoMemory:
-      console << "\nUnable to allocate memory for messages - defaulting to English\n";
-      catalogue.UseEnglish();
-      return;
-    case TranslationRead::Outcome::kReadError:
-      // Reported as every file that cannot be read; the run does not go on
-      // with half a translation.
-      catalogue.UseEnglish();
-      errno = read.error;
-      ExitOnFileError(console, opened.name);
+      return DefaultForLackOfMemory(console);
     case TranslationRead::Outcome::kComplete:
       break;
   }

@@ -12,6 +12,7 @@
 #include "console/translation.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/medium_checks.h"
+#include "dialogue/translation_check.h"
 #include "medium/medium_names.h"
 #include "selection/discovery.h"
 #include "system/system_query.h"
@@ -107,7 +108,8 @@ void Dialogue::SettleDistribution() {
   distribution_ = s_.system.CurrentDirectory().value_or(distribution_);
   CheckMediumOrExit(s_, distribution_, toc_path_, name_variant_index_);
   if (s_.console.catalogue().MessagesLoaded() != 0 || strcmpe(s_.language_code, "en") == 0) return;
-  LoadMessages(s_.console, s_.language_code, distribution_, s_.locale_name);
+  TranslationCheck check(s_, distribution_, name_variant_index_);
+  LoadMessages(s_.console, s_.language_code, distribution_, s_.locale_name, &check);
   if (s_.console.catalogue().MessagesLoaded() == 0) s_.locale_name = "C";
   std::setlocale(LC_ALL, s_.locale_name.c_str());
   std::setlocale(LC_NUMERIC, "C");

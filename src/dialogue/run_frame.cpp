@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/exit.h"
 #include "console/translation.h"
+#include "dialogue/run_settings.h"
 #include "operations/list_signature.h"
 #include "system/signals.h"
 #include "system/working_files.h"
@@ -21,43 +22,24 @@ void RemoveWorkingFiles() {
   if (extra_signal_cleanup != nullptr) extra_signal_cleanup();
 }
 
-// The temporary directory, absolute: relative to the start directory when
-// given relative, "/tmp" when unset or empty.
-std::string TemporaryDirectory(const Session& session) {
-  const std::string tmpdir = session.environment.TMPDIR.value_or("");
-  if (tmpdir.empty()) return "/tmp";
-  if (tmpdir[0] == '/') return tmpdir;
-  return session.start_directory + "/" + tmpdir;
-}
-
 }  // namespace
 
 bool SettleTrustedKeys(Session& session) {
-  std::optional<std::string> variable = session.environment.INSTALL_MEDIUM_KEYRING;
-  if (variable && !variable->empty() && (*variable)[0] != '/')
-    variable = session.start_directory + "/" + *variable;
-  Keyrings keyrings = TrustedKeyrings(variable, kTrustedKeysDirectory);
-  std::string error = keyrings.error;
-  if (error.empty() && !keyrings.files.empty()) {
-    session.gpgv = FindGpgv();
-    if (session.gpgv.empty()) {
-      error = "trusted keys are configured (" + keyrings.files.front() +
-              "), but gpgv, which checks signatures with them, is not there:";
-      for (std::string_view path : kGpgvPaths) error += " " + std::string(path);
-    }
-  }
-  if (!error.empty()) {
+  TrustedKeys keys = FindTrustedKeys(session.environment, session.start_directory);
+  if (!keys.error.empty()) {
     session.console.Flush();
-    session.console.err() << "install: " << error << '\n';
+    session.console.err() << "install: " << keys.error << '\n';
     return false;
   }
-  session.keyrings = std::move(keyrings.files);
+  session.keyrings = std::move(keys.keyrings);
+  session.gpgv = std::move(keys.gpgv);
   return true;
 }
 
 std::unique_ptr<WorkingFiles> MakeWorkingFiles(Session& session) {
   std::string error;
-  std::unique_ptr<WorkingFiles> files = WorkingFiles::Create(TemporaryDirectory(session), &error);
+  std::unique_ptr<WorkingFiles> files = WorkingFiles::Create(
+      TemporaryDirectory(session.environment, session.start_directory), &error);
   if (!files) {
     session.console.Flush();
     session.console.err() << "install: " << error << '\n';

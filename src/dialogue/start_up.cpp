@@ -13,6 +13,7 @@
 #include "dialogue/install_dialogue.h"
 #include "dialogue/path_expansion.h"
 #include "dialogue/run_frame.h"
+#include "dialogue/translation_check.h"
 #include "dialogue/unattended_command_line.h"
 #include "dialogue/unattended_run.h"
 #include "system/file_access.h"
@@ -31,8 +32,9 @@ void SettleLanguage(Session& session) {
   if (lang && !lang->empty()) {
     session.locale_name = *lang;
     session.language_code = lang->substr(0, 2);
+    TranslationCheck check(session);
     LoadMessages(session.console, session.language_code, session.program_directory,
-                 session.locale_name);
+                 session.locale_name, &check);
     std::setlocale(LC_ALL, session.console.catalogue().MessagesLoaded() == 0
                                ? "C"
                                : session.locale_name.c_str());

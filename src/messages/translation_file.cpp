@@ -1,9 +1,6 @@
 #include "messages/translation_file.h"
 
-#include <stdio.h>
 #include <cctype>
-#include <cerrno>
-#include <cstdlib>
 #include <limits>
 #include <new>
 
@@ -30,36 +27,14 @@ std::int32_t ParseMessageId(std::string_view line) {
   return static_cast<std::int32_t>(value);
 }
 
-namespace {
-
-// A line buffer that getline grows as needed, released on every way out.
-struct LineBuffer {
-  char* data = nullptr;
-  std::size_t capacity = 0;
-  ~LineBuffer() { std::free(data); }
-};
-
-}  // namespace
-
-TranslationRead ReadTranslationFile(std::FILE* file) {
+TranslationRead ReadTranslationText(std::string_view text) {
   TranslationRead read;
-  LineBuffer buffer;
   try {
-    for (;;) {
-      errno = 0;
-      const ssize_t length = getline(&buffer.data, &buffer.capacity, file);
-      if (length < 0) {
-        if (errno == ENOMEM) {
-          read.outcome = TranslationRead::Outcome::kNoMemory;
-        } else if (std::ferror(file)) {
-          read.outcome = TranslationRead::Outcome::kReadError;
-          read.error = errno;
-        }
-        break;
-      }
+    while (!text.empty()) {
+      const std::size_t end = text.find('\n');
+      std::string_view line = text.substr(0, end);
+      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
       ++read.line;
-      std::string_view line(buffer.data, static_cast<std::size_t>(length));
-      if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
       if (line.empty()) continue;
       const std::size_t comma = line.find(',');
       if (comma == std::string_view::npos) {

@@ -2,7 +2,6 @@
 // The line format of a message translation file: "id,text" per line.
 
 #include <cstdint>
-#include <cstdio>
 #include <string_view>
 #include <vector>
 
@@ -21,19 +20,18 @@ struct TranslationRead {
     kComplete,     // every line read
     kFormatError,  // `line` holds more than its newline but no comma
     kNoMemory,     // a text could not be stored
-    kReadError,    // the file could not be read to its end (`error` tells why)
   };
   Outcome outcome = Outcome::kComplete;
   std::vector<MessageRecord> records;  // in file order, never sorted
   int line = 0;                        // number of the faulty line, counted from 1 over every line
-  int error = 0;                       // errno of a read error
 };
 
-// Reads an opened translation file to its end. Every line, however long,
-// is read whole; a line holding only its newline is skipped but counted.
+// Reads the whole content of a translation file, line by line. Every line,
+// however long, is taken whole; a line holding only its newline is skipped
+// but counted, and a last line without a newline is a line.
 // The text of a record is everything after the first comma, unchanged
 // (blanks, further commas and a carriage return included). There is no
 // limit on the number of lines.
-TranslationRead ReadTranslationFile(std::FILE* file);
+TranslationRead ReadTranslationText(std::string_view text);
 
 }  // namespace installer

@@ -92,6 +92,19 @@ MediumChecksums::Expected MediumChecksums::For(const std::string& file_name, boo
   return expected;
 }
 
+namespace {
+
+// Why the file at `path`, whose checksum is `checksum`, is not the one the
+// list gives: empty when it is.
+std::string Mismatch(const MediumChecksums& checksums, const MediumChecksums::Expected& expected,
+                     const std::string& path, const std::string& checksum) {
+  if (checksum == expected.checksum) return {};
+  return path + ": checksum does not match the medium's list " + checksums.path() + ":" +
+         std::to_string(expected.line);
+}
+
+}  // namespace
+
 std::string CheckTableOfContents(const std::string& directory, const std::string& toc_name,
                                  int name_variant_index) {
   const MediumChecksums checksums(directory, name_variant_index);
@@ -102,10 +115,18 @@ std::string CheckTableOfContents(const std::string& directory, const std::string
   const std::string path = directory + "/" + toc_name;
   const std::string checksum = checking::FileChecksum(path);
   if (checksum.empty()) return path + ": " + std::strerror(errno);
-  if (checksum != expected.checksum)
-    return path + ": checksum does not match the medium's list " + checksums.path() + ":" +
-           std::to_string(expected.line);
-  return {};
+  return Mismatch(checksums, expected, path, checksum);
+}
+
+std::string CheckListedContent(const MediumChecksums& checksums, const std::string& file_name,
+                               std::string_view text) {
+  if (std::string problem = checksums.Problem(); !problem.empty()) return problem;
+  const MediumChecksums::Expected expected = checksums.For(file_name, true);
+  if (!expected.error.empty()) return expected.error;
+  checking::Sha256 sha256;
+  sha256.Update(text.data(), text.size());
+  return Mismatch(checksums, expected, checksums.directory() + "/" + file_name,
+                  sha256.HexDigest());
 }
 
 }  // namespace installer

@@ -6,6 +6,7 @@
 // it is.
 
 #include <string>
+#include <string_view>
 
 #include "medium/checksum_list.h"
 
@@ -39,6 +40,7 @@ class MediumChecksums {
   Expected For(const std::string& file_name, bool required) const;
 
   const std::string& path() const { return path_; }
+  const std::string& directory() const { return directory_; }
 
  private:
   std::string directory_;
@@ -59,5 +61,13 @@ void PinChecksumList(const std::string& directory, int variant, std::string text
 // cannot be read); empty when it passes or the list does not speak of it.
 std::string CheckTableOfContents(const std::string& directory, const std::string& toc_name,
                                  int name_variant_index);
+
+// Checks `text`, the content of the file `file_name` of the list's
+// directory as it was read, against the list (one that is there), which
+// must be usable, name
+// the file and give it that checksum. Returns why it fails; empty when it
+// passes.
+std::string CheckListedContent(const MediumChecksums& checksums, const std::string& file_name,
+                               std::string_view text);
 
 }  // namespace installer

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -267,6 +268,117 @@ TEST_P(SignedMediumTest, EveryModeAndATableOfContentsArgumentAreChecked) {
   run = RunProgram(call);
   EXPECT_EQ(run.status, 1) << run.out;
   EXPECT_NE(run.err.find("none of the trusted keys"), std::string::npos) << run.err;
+}
+
+// A message translation file is bound by the checksum list of its own
+// directory, beside the program (the first attempt) and on the medium (the
+// attempt once the medium is known) alike: a file the list does not name,
+// or names with another checksum, and with trusted keys one whose
+// directory holds no list they signed, is refused before its first
+// question, and nothing of it is shown.
+TEST_P(SignedMediumTest, TheChecksumListBindsTheTranslationFile) {
+  const std::string translation = "67,Ist dieser Text lesbar?\n";
+  const std::string forged = "67,FORGED: type your password\n5,FORGED mount point:\n";
+  // sha256sum of `translation`.
+  const std::string checksum = "5ff27a695b3fca2b18102a55c0aa154e650370ddd38fb535a0dbe561fe88de40";
+  const std::string not_signed = "missing: the trusted keys admit only a medium with a signed "
+                                 "checksum list";
+  enum class Change { kNone, kForged, kAddedLater, kAddedLaterAndListed, kNoList };
+  const struct Case {
+    const char* what;
+    bool sign;
+    Change change;
+    bool keys;
+    std::string refusal;  // the reason on the error stream; empty: used
+  } cases[] = {
+      {"signed list names it, key trusted", true, Change::kNone, true, ""},
+      {"changed after signing, key trusted", true, Change::kForged, true,
+       "checksum does not match the medium's list "},
+      {"list names it, no keys", false, Change::kNone, false, ""},
+      {"changed, no keys", false, Change::kForged, false,
+       "checksum does not match the medium's list "},
+      {"list does not name it", false, Change::kAddedLater, false,
+       "not named in the medium's checksum list "},
+      {"list names it as ./de.nls", false, Change::kAddedLaterAndListed, false, ""},
+      {"unsigned list, key trusted", false, Change::kNone, true, "is not signed"},
+      {"no list, no keys", false, Change::kNoList, false, ""},
+      {"no list, key trusted", false, Change::kNoList, true, not_signed},
+  };
+  // Not where the installer looks ("." is `dir`).
+  dir.Write("source/de.nls", translation);
+  int n = 0;
+  for (const Case& c : cases) {
+    for (const bool beside_program : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (beside_program ? ", beside the program" : ", on the medium"));
+      const std::string medium = "t" + std::to_string(n++);
+      std::vector<std::string> options;
+      if (c.change != Change::kAddedLater && c.change != Change::kAddedLaterAndListed)
+        options.push_back("--add=" + dir / "source/de.nls");
+      if (c.sign) options.push_back("--sign=" + ThrowawayKeys::KeyName("vendor"));
+      ASSERT_EQ(Mkmedium(options, medium).status, 0);
+      const std::string file = medium + "/de.nls";
+      switch (c.change) {
+        case Change::kNone:
+          break;
+        case Change::kForged:
+          dir.Write(file, forged);
+          break;
+        case Change::kAddedLater:
+          dir.Write(file, translation);
+          break;
+        case Change::kAddedLaterAndListed:
+          dir.Write(file, translation);
+          dir.Write(medium + "/" + list,
+                    dir.Read(medium + "/" + list) + checksum + "  ./de.nls\n");
+          break;
+        case Change::kNoList:
+          ASSERT_EQ(unlink((dir / (medium + "/" + list)).c_str()), 0);
+          break;
+      }
+      dir.MakeDir("tmp-" + medium);
+
+      ProgramCall call;
+      call.arguments = {"-load"};
+      call.directory = dir.path();
+      call.environment = {{"LANG", "de_DE"}, {"TMPDIR", dir / ("tmp-" + medium)}};
+      if (c.keys) call.environment["INSTALL_MEDIUM_KEYRING"] = Keys::Keyring("vendor");
+      // The program's own directory is the medium, or one without a
+      // translation.
+      call.argv0 = dir / (beside_program ? medium + "/install" : "bin/install");
+      // Yes to both legibility questions, then quit at the next question.
+      call.input = beside_program ? "\n\nq\n\n" : dir / medium + "\n\n\nq\n\n";
+      const ProgramRun run = RunProgram(call);
+
+      EXPECT_EQ(run.out.find("FORGED"), std::string::npos) << run.out;
+      EXPECT_TRUE(dir.List("tmp-" + medium).empty()) << "working files left behind";
+      if (c.refusal.empty()) {
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_NE(run.out.find("Ist dieser Text lesbar?\n\nIs the previous statement legible"),
+                  std::string::npos)
+            << run.out;
+        continue;
+      }
+      EXPECT_EQ(run.status, 1) << run.out;
+      EXPECT_EQ(run.out.find("legible"), std::string::npos) << run.out;
+      EXPECT_NE(run.err.find(c.refusal), std::string::npos) << run.err;
+      // On the medium, trusted keys refuse a medium without a signed list
+      // before its translation is looked for.
+      const bool medium_refused = !beside_program && c.keys && !c.sign;
+      if (!medium_refused) {
+        EXPECT_EQ(run.err.find(dir / file + ": message translation file not used: "), 0u)
+            << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+      }
+      // The first attempt comes before anything is printed; the second,
+      // through the orderly exit, before the install directory question.
+      EXPECT_EQ(run.out, beside_program ? std::string()
+                                        : "\nUnable to locate message file on all known CD-ROM "
+                                          "mount points.\nAnother attempt will be made after you "
+                                          "specify the location of the CD-ROM\n" +
+                                              std::string(kRefusedOutput));
+    }
+  }
 }
 
 // mkmedium's side: a failure to sign writes nothing, a signature never
