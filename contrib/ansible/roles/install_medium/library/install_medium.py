@@ -386,7 +386,9 @@ class Medium:
 
     def finish(self, changed, msg, diff=None):
         self.result.update(changed=changed, msg=msg)
-        if diff is not None and self.module._diff:
+        # With recorded answers, what the run takes is not known beforehand:
+        # the lists are what it could at most touch, not a diff.
+        if diff is not None and self.answers is None and self.module._diff:
             self.result["diff"] = dict(prepared=diff)
         self.module.exit_json(**self.result)
 
