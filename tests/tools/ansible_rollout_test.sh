@@ -112,7 +112,8 @@ verdict() {
     on && index($0, "changed: [" host "]") == 1 { print "changed" }
     on && index($0, "ok: [" host "]") == 1 { print "ok" }
     on && index($0, "fatal: [" host "]") == 1 { print "failed" }
-    !on && index($0, "fatal: [" host "]") == 1 { print "failed early" }' <<<"$out"
+    !on && (index($0, "fatal: [" host "]") == 1 || index($0, "failed: [" host "]") == 1) {
+      print "failed early" }' <<<"$out"
 }
 
 # expect WHAT VERDICT...: the verdicts of the hosts, in the order of
@@ -154,7 +155,7 @@ check() {
 }
 
 # says HOST TEXT: the host's failure message holds TEXT.
-says() { grep -F "fatal: [$1]" <<<"$out" | grep -Fq -- "$2"; }
+says() { grep -E "^(fatal|failed): \[$1\]" <<<"$out" | grep -Fq -- "$2"; }
 
 alpha_files="./data ./data/maps.dat ./data/maps.idx ./doc ./doc/README ./doc/man ./doc/man/install.1 ./tools ./tools/view "
 beta_files="./doc ./doc/README ./tools ./tools/edit ./tools/edit.hlp ./tools/view "
