@@ -59,6 +59,19 @@ module Runtime [all]
 EOF
 medium "$scratch/linked.manifest" "$scratch/linked" "$scratch/gamma/medium"
 
+# A medium that checkmedium passes with a warning and the installer refuses
+# to load from: gamma's, with a device node added to its archive below the
+# required directory, and its checksum list made anew.
+cp -R "$scratch/gamma/medium" "$scratch/device-medium"
+python3 - "$scratch/device-medium/02.tar" <<'EOF' || { echo "could not add a device node"; exit 1; }
+import sys, tarfile
+with tarfile.open(sys.argv[1], "a") as archive:
+    node = tarfile.TarInfo("app/bin/null")
+    node.type, node.devmajor, node.devminor, node.mode = tarfile.CHRTYPE, 1, 3, 0o666
+    archive.addfile(node)
+EOF
+(cd "$scratch/device-medium" && sha256sum 01.toc 02.tar install >00.sum)
+
 cat >"$scratch/inventory.yml" <<EOF
 product:
   vars:
@@ -243,6 +256,10 @@ expect "an install directory whose parent is missing" failed - - -
 check "the failure is the installer's reason, not its last words" \
   'says alpha "install -load: " && ! says alpha "Exiting..." && ! says alpha "status 1"'
 check "nothing was made" '[ ! -e "$scratch/no" ]'
+playbook --limit gamma -e install_medium_path="$scratch/device-medium" -e install_medium_dir="$scratch/fresh"
+expect "a medium the installer refuses" - - failed -
+check "the failure names the member" 'says gamma "install -load: " && says gamma "app/bin/null"'
+check "the failed load took back the install directory it made" '[ ! -e "$scratch/fresh" ]'
 
 playbook --tags install_medium_verify
 expect "verify, all there" ok ok ok ok
