@@ -256,6 +256,9 @@ expect "an install directory whose parent is missing" failed - - -
 check "the failure is the installer's reason, not its last words" \
   'says alpha "install -load: " && ! says alpha "Exiting..." && ! says alpha "status 1"'
 check "nothing was made" '[ ! -e "$scratch/no" ]'
+playbook --check --limit alpha -e install_medium_dir="$scratch/no/such/parent/opt"
+expect "an install directory whose parent is missing (check mode)" failed - - -
+check "check mode says the parent is missing" 'says alpha "nor its parent $scratch/no/such/parent"'
 playbook --limit gamma -e install_medium_path="$scratch/device-medium" -e install_medium_dir="$scratch/fresh"
 expect "a medium the installer refuses" - - failed -
 check "the failure names the member" 'says gamma "install -load: " && says gamma "app/bin/null"'

@@ -427,6 +427,10 @@ class Medium:
             what = "the recorded answers choose the packages; not installed on this host: " + \
                 what
         if self.module.check_mode:
+            parent = os.path.dirname(self.install_dir.rstrip("/")) or "/"
+            if not os.path.isdir(self.install_dir) and not os.path.isdir(parent):
+                self.fail("a load would fail: %s does not exist, nor its parent %s"
+                          % (self.install_dir, parent))
             self.finish(True, "would load: " + what, diff)
         self.install("load")
         self.after(packages, "loaded: " + what)
