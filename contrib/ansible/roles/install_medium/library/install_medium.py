@@ -10,6 +10,7 @@
 
 import json
 import os
+import re
 import shutil
 import subprocess
 
@@ -329,6 +330,16 @@ class Medium:
         if self.selection is not None:
             self.result["selection"] = self.selection
 
+    def why(self, done):
+        """The reason done gives for its failure; the selection file, a
+        temporary file of this module, is called by the option it comes
+        from."""
+        text = reason(done.stderr, done.stdout)
+        if self.selection_file:
+            text = re.sub(re.escape(self.selection_file) + r"(:\d+)?(: )?",
+                          lambda match: "packages" + (match.group(2) or ""), text)
+        return text
+
     # --- what the host holds -------------------------------------------
 
     def state(self, install_dir=None):
@@ -347,7 +358,7 @@ class Medium:
         command += [self.medium, "--installed", install_dir or self.install_dir]
         done = run(command, self.env)
         if done.rc != 0:
-            self.fail("checkmedium: %s" % reason(done.stderr, done.stdout),
+            self.fail("checkmedium: %s" % self.why(done),
                       checkmedium_stderr=done.stderr)
         try:
             return json.loads(done.stdout)["packages"]
@@ -375,7 +386,7 @@ class Medium:
                         self.install_dir, "--selection", self.selection_file], self.env)
         self.result.update(rc=done.rc, stdout=done.stdout, stderr=done.stderr)
         if done.rc != 0:
-            self.fail("install -%s: %s" % (mode, reason(done.stderr, done.stdout)))
+            self.fail("install -%s: %s" % (mode, self.why(done)))
         return done
 
     # --- results -------------------------------------------------------
