@@ -83,14 +83,25 @@ InstalledComparison::~InstalledComparison() {
   for (Worker& worker : workers_) worker.thread.join();
 }
 
+void InstalledComparison::CompareInto(InstalledTree& tree, Batch& batch, const Member& member,
+                                      MemberData& data, std::optional<std::uint64_t> toc_size,
+                                      std::size_t toc_line, std::size_t tag) const {
+  PathFinding found =
+      tree.Compare(member, data, toc_size, batch.toc, toc_line, batch.archive, batch.findings);
+  if (observer_) batch.found.push_back({tag, member.name, std::move(found)});
+}
+
 void InstalledComparison::Compare(const Member& member, MemberData& data,
                                   std::optional<std::uint64_t> toc_size, const std::string& toc,
-                                  std::size_t toc_line, const std::string& archive) {
+                                  std::size_t toc_line, const std::string& archive,
+                                  std::size_t tag) {
   if (workers_.empty() || (member.type == S_IFREG && member.size > kCopiedMemberMax)) {
     // Read from the archive here, into a batch of its own in its place.
     Hand();
     auto batch = std::make_unique<Batch>();
-    own_tree_.Compare(member, data, toc_size, toc, toc_line, archive, batch->findings);
+    batch->toc = toc;
+    batch->archive = archive;
+    CompareInto(own_tree_, *batch, member, data, toc_size, toc_line, tag);
     const std::lock_guard<std::mutex> lock(mutex_);
     in_order_.push_back(std::move(batch));
     return;
@@ -101,7 +112,7 @@ void InstalledComparison::Compare(const Member& member, MemberData& data,
     gathering_->toc = toc;
     gathering_->archive = archive;
   }
-  Job job{member, toc_size, toc_line, {}, false};
+  Job job{member, toc_size, toc_line, tag, {}, false};
   if (member.type == S_IFREG && member.size > 0)
     job.data_error = !CopyData(data, member.size, job.data);
   gathering_->bytes += job.data.size();
@@ -129,7 +140,10 @@ void InstalledComparison::Drain() {
   Hand();
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return in_flight_batches_ == 0; });
-  for (const std::unique_ptr<Batch>& batch : in_order_) report_.Take(batch->findings);
+  for (const std::unique_ptr<Batch>& batch : in_order_) {
+    report_.Take(batch->findings);
+    for (const Found& found : batch->found) observer_(found.tag, found.member, found.finding);
+  }
   in_order_.clear();
 }
 
@@ -143,8 +157,7 @@ void InstalledComparison::Work(InstalledTree& tree) {
     lock.unlock();
     for (const Job& job : batch.jobs) {
       CopiedData data(job.data, job.data_error);
-      tree.Compare(job.member, data, job.toc_size, batch.toc, job.toc_line, batch.archive,
-                   batch.findings);
+      CompareInto(tree, batch, job.member, data, job.toc_size, job.toc_line, job.tag);
     }
     batch.jobs = {};  // the copies are done with; the findings wait for Drain
     lock.lock();

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -34,14 +35,21 @@ class InstalledComparison {
   InstalledComparison(const InstalledComparison&) = delete;
   InstalledComparison& operator=(const InstalledComparison&) = delete;
 
+  // Told, at each Drain and in the order the members came, what was
+  // found at each member's path, with the `tag` its Compare was given.
+  using Observer =
+      std::function<void(std::size_t tag, const std::string& member, const PathFinding& found)>;
+  void Observe(Observer observer) { observer_ = std::move(observer); }
+
   // As InstalledTree::Compare. A regular member's data is copied when it
   // is small; a larger one is compared by the caller, in its place in
-  // order.
+  // order. `tag` is handed to the observer with the finding.
   void Compare(const Member& member, MemberData& data, std::optional<std::uint64_t> toc_size,
-               const std::string& toc, std::size_t toc_line, const std::string& archive);
+               const std::string& toc, std::size_t toc_line, const std::string& archive,
+               std::size_t tag = 0);
 
   // Waits until every comparison handed in is done, and hands their
-  // findings to the report, in order.
+  // findings to the report and the observer, in order.
   void Drain();
 
   // The counts, after Drain.
@@ -60,8 +68,15 @@ class InstalledComparison {
     Member member;
     std::optional<std::uint64_t> toc_size;
     std::size_t toc_line;
+    std::size_t tag;
     std::string data;         // a regular member's data, copied
     bool data_error = false;  // reading it failed after `data`
+  };
+  // What was found at a member's path, for the observer.
+  struct Found {
+    std::size_t tag;
+    std::string member;
+    PathFinding finding;
   };
   // Jobs of one table of contents and one archive.
   struct Batch {
@@ -70,6 +85,7 @@ class InstalledComparison {
     std::vector<Job> jobs;
     std::size_t bytes = 0;  // of copied data
     Report findings;
+    std::vector<Found> found;  // kept only for an observer
   };
   struct Worker {
     Worker(const std::string& install_dir, bool absent_is_problem)
@@ -82,10 +98,15 @@ class InstalledComparison {
   // is in flight.
   void Hand();
   void Work(InstalledTree& tree);
+  // Compares one member with `tree` into `batch`.
+  void CompareInto(InstalledTree& tree, Batch& batch, const Member& member, MemberData& data,
+                   std::optional<std::uint64_t> toc_size, std::size_t toc_line,
+                   std::size_t tag) const;
   template <typename Count>
   std::size_t Sum(Count count) const;
 
   Report& report_;
+  Observer observer_;
   InstalledTree own_tree_;  // the caller's comparisons
   std::unique_ptr<Batch> gathering_ = std::make_unique<Batch>();
 

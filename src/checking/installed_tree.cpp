@@ -48,87 +48,137 @@ std::string Octal(mode_t mode) {
 InstalledTree::InstalledTree(const std::string& install_dir, bool absent_is_problem)
     : directory_(install_dir),
       root_(::open(install_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
-      absent_is_problem_(absent_is_problem) {}
+      absent_is_problem_(absent_is_problem) {
+  if (root_ < 0) root_error_ = errno;
+}
 
 InstalledTree::~InstalledTree() {
   if (root_ >= 0) ::close(root_);
 }
 
-bool InstalledTree::SameContents(const char* name, MemberData& data, std::int64_t size) {
+InstalledTree::Contents InstalledTree::SameContents(const char* name, MemberData& data,
+                                                    std::int64_t size) {
   const int fd = ::openat(root_, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool same = true;
+  if (fd < 0) return Contents::kUnreadable;
+  Contents contents = Contents::kSame;
   // The sizes agree: the file's end need not be read to be found.
-  for (std::int64_t left = size; left > 0 && same;) {
+  for (std::int64_t left = size; left > 0 && contents == Contents::kSame;) {
     const long want = data.Read(wanted_.data(), wanted_.size());
-    same = want > 0 && want <= left &&
-           ReadFully(fd, found_.data(), static_cast<std::size_t>(want)) == want &&
-           std::memcmp(wanted_.data(), found_.data(), static_cast<std::size_t>(want)) == 0;
+    if (want <= 0 || want > left) {
+      contents = Contents::kDiffer;
+      break;
+    }
+    const long got = ReadFully(fd, found_.data(), static_cast<std::size_t>(want));
+    if (got < 0)
+      contents = Contents::kUnreadable;
+    else if (got != want ||
+             std::memcmp(wanted_.data(), found_.data(), static_cast<std::size_t>(want)) != 0)
+      contents = Contents::kDiffer;
     left -= want;
   }
+  const int error = errno;
   ::close(fd);
-  return same;
+  errno = error;
+  return contents;
 }
 
-void InstalledTree::Compare(const Member& member, MemberData& data,
-                            std::optional<std::uint64_t> toc_size, const std::string& toc,
-                            std::size_t toc_line, const std::string& archive, Report& report) {
+PathFinding InstalledTree::Examine(const Member& member, MemberData& data,
+                                   std::optional<std::uint64_t> toc_size, const std::string& toc,
+                                   std::size_t toc_line, const std::string& archive) {
   // Paths are looked up from the install directory's descriptor: a shorter
   // walk per path, and the text is made only for a finding.
   const char* name = Relative(member.name);
-  const auto path = [&] { return directory_ + "/" + member.name; };
-  ++compared_;
+  PathFinding finding;
+  // Each difference adds its bits; the first one found gives the words.
+  const auto differ = [&finding](unsigned bits, std::string why) {
+    finding.differs |= bits;
+    if (finding.why.empty()) finding.why = std::move(why);
+  };
   struct stat status {};
-  if (::fstatat(root_, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) {
-      ++absent_;
-      if (absent_is_problem_) report.Problem(path(), "absent");
-    } else {
-      ++differing_;
-      report.Problem(path(), std::string("cannot be examined: ") + std::strerror(errno));
-    }
-    return;
+  if (root_ < 0) errno = root_error_;
+  if (root_ < 0 || ::fstatat(root_, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return finding;
+    // Something stands in the way of knowing: not taken as absent.
+    finding.present = true;
+    differ(kUnreadable, std::string("cannot be examined: ") + std::strerror(errno));
+    return finding;
   }
+  finding.present = true;
   const mode_t installed = status.st_mode & S_IFMT;
   // A hard link is installed as a regular file.
   const mode_t expected = member.type == 0 ? S_IFREG : member.type;
-  std::string why;
   if (installed != expected) {
-    why = std::string(TypeName(installed)) + ", the medium has " + TypeName(expected) + " (" +
-          archive + ")";
-  } else if (expected == S_IFLNK) {
+    differ(kKindDiffers, std::string(TypeName(installed)) + ", the medium has " +
+                             TypeName(expected) + " (" + archive + ")");
+    return finding;
+  }
+  if (expected == S_IFLNK) {
     std::vector<char> target(static_cast<std::size_t>(status.st_size) + 2);
     const ssize_t got = ::readlinkat(root_, name, target.data(), target.size());
-    const std::string found =
-        got < 0 ? "" : std::string(target.data(), static_cast<std::size_t>(got));
+    if (got < 0) {
+      differ(kUnreadable, std::string("cannot be examined: ") + std::strerror(errno));
+      return finding;
+    }
+    const std::string found(target.data(), static_cast<std::size_t>(got));
     if (found != member.symlink)
-      why = "a symbolic link to " + found + ", the medium's points to " + member.symlink;
-  } else if (expected == S_IFREG) {
+      differ(kLinkTargetDiffers,
+             "a symbolic link to " + found + ", the medium's points to " + member.symlink);
+    // A link's own mode means nothing.
+    return finding;
+  }
+  if (expected == S_IFREG) {
     const auto size = static_cast<std::uint64_t>(status.st_size);
+    const bool member_size =
+        member.type == S_IFREG && size != static_cast<std::uint64_t>(member.size);
     if (toc_size && size != *toc_size) {
-      why = std::to_string(size) + " bytes, the table of contents says " +
-            std::to_string(*toc_size) + " (" + At(toc, toc_line) + ")";
-    } else if (member.type == S_IFREG && size != static_cast<std::uint64_t>(member.size)) {
-      why = std::to_string(size) + " bytes, the member in " + archive + " has " +
-            std::to_string(member.size);
-    } else if (member.type == S_IFREG && !SameContents(name, data, member.size)) {
-      why = "contents differ from the member in " + archive;
+      differ(kSizeDiffers | (member_size ? kContentDiffers : 0U),
+             std::to_string(size) + " bytes, the table of contents says " +
+                 std::to_string(*toc_size) + " (" + At(toc, toc_line) + ")");
+    } else if (member_size) {
+      differ(kSizeDiffers | kContentDiffers, std::to_string(size) + " bytes, the member in " +
+                                                 archive + " has " + std::to_string(member.size));
+    } else if (member.type == S_IFREG) {
+      switch (SameContents(name, data, member.size)) {
+        case Contents::kSame:
+          break;
+        case Contents::kDiffer:
+          differ(kContentDiffers, "contents differ from the member in " + archive);
+          break;
+        case Contents::kUnreadable:
+          differ(kUnreadable, std::string("contents cannot be read: ") + std::strerror(errno));
+          break;
+      }
     } else if (member.type == 0) {
       // A hard link: the same file as the path it links to.
       struct stat linked {};
       if (::fstatat(root_, Relative(member.hardlink), &linked, AT_SYMLINK_NOFOLLOW) != 0 ||
           linked.st_ino != status.st_ino || linked.st_dev != status.st_dev)
-        why = "not the same file as " + directory_ + "/" + member.hardlink +
-              ", as the hard link in " + archive + " makes it";
+        differ(kLinkTargetDiffers, "not the same file as " + directory_ + "/" + member.hardlink +
+                                       ", as the hard link in " + archive + " makes it");
     }
   }
   const mode_t mode = status.st_mode & 07777;
-  if (why.empty() && expected != S_IFLNK && mode != member.permissions)
-    why =
-        "mode " + Octal(mode) + ", the member in " + archive + " has " + Octal(member.permissions);
-  if (why.empty()) return;
-  ++differing_;
-  report.Problem(path(), why);
+  if (mode != member.permissions)
+    differ(kModeDiffers, "mode " + Octal(mode) + ", the member in " + archive + " has " +
+                             Octal(member.permissions));
+  return finding;
+}
+
+PathFinding InstalledTree::Compare(const Member& member, MemberData& data,
+                                   std::optional<std::uint64_t> toc_size, const std::string& toc,
+                                   std::size_t toc_line, const std::string& archive,
+                                   Report& report) {
+  ++compared_;
+  PathFinding finding = Examine(member, data, toc_size, toc, toc_line, archive);
+  const auto path = [&] { return directory_ + "/" + member.name; };
+  if (!finding.present) {
+    ++absent_;
+    if (absent_is_problem_) report.Problem(path(), "absent");
+  } else if (finding.differs != 0) {
+    ++differing_;
+    report.Problem(path(), finding.why);
+  }
+  return finding;
 }
 
 }  // namespace installer::checking

@@ -198,6 +198,7 @@ class TocPass {
     }
     const std::size_t package =
         modules_.try_emplace(module, module, name_).first->second.Add(line, number_);
+    const std::size_t module_line = toc::IsModuleHeader(line) ? 0 : ++module_lines_[module];
     if (line.size() > 2 && IsDigit(line[2])) {
       entry_findings_.Problem(where.str(),
                               "a module number of three digits: at most 99 modules; the "
@@ -210,6 +211,7 @@ class TocPass {
     entry.line = number_;
     entry.module = module;
     entry.package = package;
+    entry.module_line = module_line;
     entry.required = toc::PackageFlag(line) == 'R';
     CheckEntryLine(line, where, entry_findings_, entry);
     if (!entry.members.empty()) entries_.push_back(std::move(entry));
@@ -221,6 +223,7 @@ class TocPass {
   Report line_findings_;
   Report entry_findings_;
   std::map<int, ModuleLines> modules_;
+  std::map<int, std::size_t> module_lines_;  // lines but headers, so far
   std::vector<CheckedEntry> entries_;
 };
 

@@ -18,6 +18,9 @@ struct CheckedEntry {
   std::string volume;                 // columns 65-66
   std::optional<std::uint64_t> size;  // the size field, when it reads cleanly
   int module = 0;                     // columns 0-1
+  // Its place among the lines of its module that are not module headers,
+  // counted from 1 in the order the installer reads them.
+  std::size_t module_line = 0;
   // The first line of its package as the selection takes it: entries
   // with the same number load together.
   std::size_t package = 0;

@@ -94,8 +94,9 @@ std::string CheckVolume(const VolumeCheck& check, Report& report) {
         if (check.installed != nullptr) {
           std::optional<std::uint64_t> toc_size;
           if (exact && by->entry->members.size() == 1) toc_size = by->entry->size;
+          // Tagged with the line of the entry that brings the member.
           check.installed->Compare(member, data, toc_size, check.toc_name, by->entry->line,
-                                   check.archive);
+                                   check.archive, by->entry->line);
         }
       });
   if (!scan.error.empty()) {

@@ -1,11 +1,13 @@
 #include "checking/installed_comparison.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +90,128 @@ TEST(InstalledComparisonTest, FindingsKeepTheMembersOrder) {
                              "/gone: absent\n" + inst +
                              "/many/f2999: contents differ from the member in 02.tar\n");
     EXPECT_EQ(report.problems(), 4u);
+  }
+}
+
+Member Of(const std::string& name, mode_t type, mode_t permissions, std::size_t size = 0,
+          const std::string& symlink = "") {
+  Member member;
+  member.name = name;
+  member.type = type;
+  member.permissions = permissions;
+  member.size = static_cast<std::int64_t>(size);
+  member.symlink = symlink;
+  return member;
+}
+
+// Each path of an installed tree against the member the medium has for
+// it: whether it is there (by its own status) and the words of its
+// differences.
+TEST(InstalledTreeTest, FindsPresenceAndEveryDifference) {
+  ScratchDir dir;
+  const auto file = [&](const std::string& name, const std::string& content, mode_t mode) {
+    dir.Write("inst/" + name, content);
+    ASSERT_EQ(::chmod((dir / "inst/" + name).c_str(), mode), 0);
+  };
+  file("same", "abc", 0644);
+  file("content", "abd", 0644);
+  file("content_mode", "abd", 0755);
+  file("mode", "abc", 0600);
+  file("size", "abcd", 0644);
+  file("file_for_dir", "x", 0755);
+  dir.MakeDir("inst/dir");
+  ASSERT_EQ(::chmod((dir / "inst/dir").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("same", (dir / "inst/link").c_str()), 0);
+  ASSERT_EQ(::symlink("elsewhere", (dir / "inst/retargeted").c_str()), 0);
+  ASSERT_EQ(::symlink("missing", (dir / "inst/dangling").c_str()), 0);
+
+  const struct {
+    Member member;
+    std::string data;
+    bool present;
+    std::vector<std::string_view> words;
+  } cases[] = {
+      {Of("same", S_IFREG, 0644, 3), "abc", true, {}},
+      {Of("content", S_IFREG, 0644, 3), "abc", true, {"content"}},
+      {Of("content_mode", S_IFREG, 0644, 3), "abc", true, {"content", "mode"}},
+      {Of("mode", S_IFREG, 0644, 3), "abc", true, {"mode"}},
+      {Of("size", S_IFREG, 0644, 3), "abc", true, {"content", "size"}},
+      {Of("file_for_dir", S_IFDIR, 0755), "", true, {"kind"}},
+      {Of("dir", S_IFDIR, 0755), "", true, {}},
+      {Of("dir", S_IFDIR, 0700), "", true, {"mode"}},
+      {Of("link", S_IFLNK, 0777, 0, "same"), "", true, {}},
+      {Of("retargeted", S_IFLNK, 0777, 0, "same"), "", true, {"link target"}},
+      // A link whose target is missing is there, as the medium has it.
+      {Of("dangling", S_IFLNK, 0777, 0, "missing"), "", true, {}},
+      {Of("link", S_IFREG, 0644, 3), "abc", true, {"kind"}},
+      {Of("gone", S_IFREG, 0644, 3), "abc", false, {}},
+      {Of("same/below", S_IFREG, 0644, 3), "abc", false, {}},
+      {Of("dangling/below", S_IFREG, 0644, 3), "abc", false, {}},
+  };
+  InstalledTree tree(dir / "inst", false);
+  std::ostringstream out;
+  Report report(out);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.member.name);
+    StringData data(c.data);
+    const PathFinding found =
+        tree.Compare(c.member, data, std::nullopt, "01.toc", 1, "02.tar", report);
+    EXPECT_EQ(found.present, c.present);
+    EXPECT_EQ(DifferenceWords(found.differs), c.words);
+    EXPECT_EQ(found.why.empty(), c.words.empty()) << found.why;
+  }
+  EXPECT_EQ(tree.absent(), 3u);
+}
+
+// An unreadable file is not taken for different contents.
+TEST(InstalledTreeTest, UnreadableContentsAreSaidSo) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  ScratchDir dir;
+  dir.Write("inst/secret", "abc");
+  ASSERT_EQ(::chmod((dir / "inst/secret").c_str(), 0), 0);
+  InstalledTree tree(dir / "inst", false);
+  std::ostringstream out;
+  Report report(out);
+  StringData data("abc");
+  const PathFinding found =
+      tree.Compare(Of("secret", S_IFREG, 0644, 3), data, std::nullopt, "01.toc", 1, "02.tar",
+                   report);
+  EXPECT_TRUE(found.present);
+  EXPECT_EQ(DifferenceWords(found.differs),
+            (std::vector<std::string_view>{"mode", "unreadable"}));
+  EXPECT_EQ(out.str(), dir / "inst/secret" + ": contents cannot be read: Permission denied\n");
+}
+
+// The observer hears of every path, with its tag, in the order the members
+// came, whichever thread compared them.
+TEST(InstalledComparisonObserverTest, TagsInOrder) {
+  ScratchDir dir;
+  dir.Write("inst/a", "a");
+  const std::string big(InstalledComparison::kCopiedMemberMax + 1, 'b');
+  for (const unsigned threads : {0u, 2u}) {
+    SCOPED_TRACE(threads);
+    std::ostringstream out;
+    Report report(out);
+    InstalledComparison comparison(dir / "inst", false, report, threads);
+    std::vector<std::string> heard;
+    comparison.Observe([&](std::size_t tag, const std::string& member, const PathFinding& found) {
+      heard.push_back(std::to_string(tag) + " " + member + (found.present ? " present" : " absent"));
+    });
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    for (int i = 0; i < 600; ++i) {
+      const std::string name = i == 0 ? "a" : "f" + std::to_string(i);
+      const bool large = i == 300;
+      StringData data(large ? big : "a");
+      comparison.Compare(Of(name, S_IFREG, 0666 & ~mask, large ? big.size() : 1), data,
+                         std::nullopt, "01.toc", 1, "02.tar", static_cast<std::size_t>(i) / 100);
+    }
+    comparison.Drain();
+    ASSERT_EQ(heard.size(), 600u);
+    EXPECT_EQ(heard[0], "0 a present");
+    EXPECT_EQ(heard[300], "3 f300 absent");
+    EXPECT_EQ(heard[599], "5 f599 absent");
+    EXPECT_EQ(out.str(), "");
   }
 }
 

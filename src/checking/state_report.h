@@ -1,0 +1,35 @@
+#pragma once
+// The state of every package of a medium in an install directory, as one
+// JSON object for programs: the medium, the install directory, and one
+// element per package in table-of-contents order.
+
+#include <string>
+#include <vector>
+
+#include "checking/package_state.h"
+
+namespace installer::checking {
+
+struct PackageReport {
+  std::string module;         // the module's title
+  std::string module_number;  // "01"
+  std::string package;        // the package's title
+  int number = 0;             // the package number; 0 for required software
+  bool required = false;
+  bool default_taken = false;  // taken when the module is left at its default
+  bool selected = false;       // taken by the selection asked about
+  PackagePaths paths;
+};
+
+struct StateReport {
+  std::string medium;       // absolute
+  std::string install_dir;  // absolute
+  bool install_dir_exists = false;
+  std::vector<PackageReport> packages;
+};
+
+// The report as JSON text, ending with a newline. The layout is fixed: the
+// same report always gives the same text.
+std::string StateJson(const StateReport& report);
+
+}  // namespace installer::checking
