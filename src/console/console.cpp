@@ -13,6 +13,7 @@ constexpr int kMessagePageLines = 23;
 }  // namespace
 
 std::optional<std::string> ReadAnswer(Console& console) {
+  if (console.asks_nothing()) return std::nullopt;
   console.Flush();
   std::istream& in = console.in();
   std::string answer;
@@ -29,6 +30,7 @@ std::optional<std::string> ReadAnswer(Console& console) {
 }
 
 bool AskMore(Console& console, bool newline_before) {
+  if (console.asks_nothing()) return true;
   if (newline_before) console << '\n';
   console.hprintf(MessageId::kMore);
   console << " [yes] ";

@@ -39,6 +39,10 @@ class Console {
   void Flush();
   // True once a write to `out` has failed.
   bool output_failed() const { return output_failed_; }
+  // An unattended run asks nothing: from here on no listing is paged and no
+  // answer is read (standard input is never touched).
+  void AskNothing() { ask_nothing_ = true; }
+  bool asks_nothing() const { return ask_nothing_; }
 
   std::istream& in() { return in_; }
   std::ostream& out() { return out_; }
@@ -51,6 +55,7 @@ class Console {
   std::ostream& err_;
   Catalogue& catalogue_;
   bool output_failed_ = false;
+  bool ask_nothing_ = false;
 
   // After a write to `out`: a failure is reported and ends the run.
   void CheckOutput();
@@ -62,12 +67,13 @@ class Console {
 // Flushes the console's output, then reads one answer: up to 511 characters
 // or up to and including the newline, whichever comes first. The newline is
 // removed, so the empty answer (a line holding only its newline) is the
-// empty string. Returns nullopt at end of input when nothing was read.
+// empty string. Returns nullopt at end of input when nothing was read, and
+// at once when the console asks nothing.
 std::optional<std::string> ReadAnswer(Console& console);
 
 // The paging question "More?" [yes]. Returns true to go on with the
 // listing (empty answer or a yes word), false to stop it (any other answer,
-// and end of input).
+// and end of input). A console that asks nothing goes on without asking.
 bool AskMore(Console& console, bool newline_before);
 
 }  // namespace installer

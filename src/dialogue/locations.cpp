@@ -11,9 +11,8 @@
 #include "console/file_failure.h"
 #include "console/translation.h"
 #include "dialogue/dialogue.h"
+#include "dialogue/medium_checks.h"
 #include "medium/medium_names.h"
-#include "operations/list_signature.h"
-#include "operations/medium_checksums.h"
 #include "selection/discovery.h"
 #include "system/system_query.h"
 
@@ -106,28 +105,7 @@ State Dialogue::MountPoint() {
 
 void Dialogue::SettleDistribution() {
   distribution_ = s_.system.CurrentDirectory().value_or(distribution_);
-  // With trusted keys, the medium is read only when one of them signed its
-  // checksum list; the list checked is the one used from here on.
-  if (!s_.keyrings.empty()) {
-    s_.console.Flush();
-    if (const std::string problem = CheckListSignature(s_.runner, *s_.files, s_.gpgv, s_.keyrings,
-                                                       distribution_, name_variant_index_);
-        !problem.empty()) {
-      s_.console.err() << problem << '\n';
-      exite(1);
-    }
-  }
-  // A table of contents that the medium's checksum list names must be the
-  // one listed, whatever the mode.
-  if (!s_.toc_argument) {
-    if (const std::string problem =
-            CheckTableOfContents(distribution_, toc_path_, name_variant_index_);
-        !problem.empty()) {
-      s_.console.Flush();
-      s_.console.err() << problem << '\n';
-      exite(1);
-    }
-  }
+  CheckMediumOrExit(s_, distribution_, toc_path_, name_variant_index_);
   if (s_.console.catalogue().MessagesLoaded() != 0 || strcmpe(s_.language_code, "en") == 0) return;
   LoadMessages(s_.console, s_.language_code, distribution_, s_.locale_name);
   if (s_.console.catalogue().MessagesLoaded() == 0) s_.locale_name = "C";

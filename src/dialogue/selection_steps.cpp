@@ -11,13 +11,11 @@
 #include "console/exit.h"
 #include "console/file_failure.h"
 #include "dialogue/dialogue.h"
+#include "dialogue/operation_dispatch.h"
 #include "medium/line_reader.h"
 #include "medium/module_headers.h"
 #include "medium/toc_entry.h"
-#include "operations/loading.h"
-#include "operations/removal.h"
 #include "operations/space_estimate.h"
-#include "operations/verification.h"
 #include "selection/package_selection.h"
 #include "system/file_access.h"
 #include "system/system_query.h"
@@ -207,31 +205,8 @@ State Dialogue::Listing(bool arriving) {
 }
 
 void Dialogue::Dispatch() {
-  Console& console = s_.console;
-  ChangeDirectoryOrExit(install_);
-  console << '\n';
-  switch (s_.mode) {
-    case kLoad:
-      console.nprintf(MessageId::kLoading);
-      // How far the load has come is shown on a terminal, unless the names
-      // are listed.
-      RunTAR(console, s_.runner, distribution_, toc_path_, s_.files->PAK(), name_variant_index_,
-             list_flag_ != 0, list_flag_ == 0 && s_.system.ErrorIsTerminal());
-      console << '\n';
-      break;
-    case kVerify:
-      console.nprintf(MessageId::kVerifyingPackages);
-      RunVER(console, distribution_, toc_path_, s_.files->PAK());
-      break;
-    default:
-      console.nprintf(MessageId::kRemoving);
-      RunREM(console, s_.runner, s_.files->PAK(), list_flag_ != 0);
-      break;
-  }
-  if (!s_.system.ChangeDirectory(s_.start_directory)) {
-    // The run is over either way; the start directory is only restored.
-  }
-  exite(0);
+  DispatchOperation(
+      s_, Dispatched{distribution_, toc_path_, name_variant_index_, install_, list_flag_ != 0});
 }
 
 }  // namespace installer

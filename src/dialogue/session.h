@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,7 +15,18 @@ class CommandRunner;
 class SystemQuery;
 class WorkingFiles;
 
+inline constexpr const char* kUsageLine = "Usage: install <-help | -load | -remove | -verify>";
+
 enum Mode { kNoMode = 0, kLoad = 1, kVerify = 2, kRemove = 3 };
+
+// The mode a command line's first argument names: "-load", "-verify" or
+// "-remove", compared exactly; kNoMode for any other word.
+inline int ModeOf(std::string_view word) {
+  if (word == "-load") return kLoad;
+  if (word == "-verify") return kVerify;
+  if (word == "-remove") return kRemove;
+  return kNoMode;
+}
 
 // The environment variables the installer reads; nullopt when unset.
 struct Environment {

@@ -12,9 +12,10 @@
 #include "console/translation.h"
 #include "dialogue/install_dialogue.h"
 #include "dialogue/path_expansion.h"
-#include "operations/list_signature.h"
+#include "dialogue/run_frame.h"
+#include "dialogue/unattended_command_line.h"
+#include "dialogue/unattended_run.h"
 #include "system/file_access.h"
-#include "system/signals.h"
 #include "system/system_query.h"
 #include "system/working_files.h"
 
@@ -51,81 +52,6 @@ void PrintWholeHelpPage(Console& console) {
     console << line << '\n';
     return true;
   });
-}
-
-int ModeOf(const std::string& option) {
-  if (option == "-load") return kLoad;
-  if (option == "-verify") return kVerify;
-  if (option == "-remove") return kRemove;
-  return kNoMode;
-}
-
-// What a signal that ends the run deletes.
-void RemoveWorkingFiles() {
-  if (const WorkingFiles* files = WorkingFiles::Active()) files->RemoveAll();
-}
-
-// Runs the dialogue and carries out the orderly exit it ends with.
-int RunDialogue(Session& session, const WorkingFiles& files) {
-  session.files = &files;
-  ArmSignalCleanup(RemoveWorkingFiles);
-  int status = 0;
-  try {
-    RunInstallDialogue(session);
-  } catch (const ExitRequest& request) {
-    status = request.status;
-  } catch (...) {
-    // Whatever ends the run, the working files go with it.
-    files.RemoveAll();
-    DisarmSignalCleanup();
-    throw;
-  }
-  files.RemoveAll();
-  try {
-    // Dropped when standard output has failed: the run ends all the same.
-    session.console << '\n';
-    session.console.nprintf(MessageId::kExiting);
-    session.console.Flush();
-  } catch (const ExitRequest& request) {
-    status = request.status;
-  }
-  DisarmSignalCleanup();
-  UnloadMessages(session.console);
-  return status;
-}
-
-// The temporary directory, absolute: relative to the start directory when
-// given relative, "/tmp" when unset or empty.
-std::string TemporaryDirectory(const Session& session) {
-  const std::string tmpdir = session.environment.TMPDIR.value_or("");
-  if (tmpdir.empty()) return "/tmp";
-  if (tmpdir[0] == '/') return tmpdir;
-  return session.start_directory + "/" + tmpdir;
-}
-
-// The trusted keys and gpgv into the session; false after saying on the
-// error stream why they cannot be used.
-bool SettleTrustedKeys(Session& session) {
-  std::optional<std::string> variable = session.environment.INSTALL_MEDIUM_KEYRING;
-  if (variable && !variable->empty() && (*variable)[0] != '/')
-    variable = session.start_directory + "/" + *variable;
-  Keyrings keyrings = TrustedKeyrings(variable, kTrustedKeysDirectory);
-  std::string error = keyrings.error;
-  if (error.empty() && !keyrings.files.empty()) {
-    session.gpgv = FindGpgv();
-    if (session.gpgv.empty()) {
-      error = "trusted keys are configured (" + keyrings.files.front() +
-              "), but gpgv, which checks signatures with them, is not there:";
-      for (std::string_view path : kGpgvPaths) error += " " + std::string(path);
-    }
-  }
-  if (!error.empty()) {
-    session.console.Flush();
-    session.console.err() << "install: " << error << '\n';
-    return false;
-  }
-  session.keyrings = std::move(keyrings.files);
-  return true;
 }
 
 int RunChecked(const std::vector<std::string>& arguments, Session& session);
@@ -165,8 +91,13 @@ int RunChecked(const std::vector<std::string>& arguments, Session& session) {
   if (arguments.size() >= 2 && arguments[1] == "--help") {
     console.catalogue().UseEnglish();
     PrintWholeHelpPage(console);
+    console << kUnattendedHelp;
     return 0;
   }
+  // A mode word with the options of an unattended run: no question is
+  // asked, so no translation is looked for either.
+  if (arguments.size() >= 2 && ModeOf(arguments[1]) != kNoMode && HasUnattendedOption(arguments))
+    return RunUnattended(arguments, session);
   SettleLanguage(session);
 
   if (arguments.size() < 2) {
@@ -222,16 +153,9 @@ int RunChecked(const std::vector<std::string>& arguments, Session& session) {
 
   if (!SettleTrustedKeys(session)) return 1;
 
-  std::string error;
-  std::unique_ptr<WorkingFiles> files = WorkingFiles::Create(TemporaryDirectory(session), &error);
-  if (!files) {
-    console.Flush();
-    console.err() << "install: " << error << '\n';
-    return 1;
-  }
-  if (!session.keyrings.empty())
-    for (std::string_view leaf : kSignatureWorkingFiles) files->Add(leaf);
-  return RunDialogue(session, *files);
+  std::unique_ptr<WorkingFiles> files = MakeWorkingFiles(session);
+  if (!files) return 1;
+  return RunWithWorkingFiles(session, *files, [&] { RunInstallDialogue(session); });
 }
 }  // namespace
 

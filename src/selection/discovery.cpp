@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "console/answer.h"
@@ -23,11 +24,6 @@ namespace {
 // Walk status: the walk went through, or a directory failed to open.
 constexpr int kWalkDone = 0;
 constexpr int kWalkFailed = -2;
-
-struct ProductDirectory {
-  std::string path;  // as the walk built it, starting with the mount point
-  int name_variant_index;
-};
 
 struct DirectoryId {
   dev_t device;
@@ -161,28 +157,34 @@ void PrintProducts(Console& console, int mode, const std::vector<ProductDirector
 
 }  // namespace
 
-DiscoveryResult ScanCD(Console& console, int mode, const std::array<std::string_view, 6>& toc_names,
-                       const std::string& mount_directory, DiscoveryMemory& memory) {
+ProductWalk FindProductDirectories(const std::array<std::string_view, 6>& toc_names,
+                                   const std::string& mount_directory, DiscoveryMemory& memory) {
   Walk walk{toc_names, memory, {}, {}};
   struct stat root;
   if (stat(mount_directory.c_str(), &root) == 0) walk.visited.insert({root.st_dev, root.st_ino});
   int status = kWalkDone;
   walk_cd(walk, mount_directory, status);
+  return ProductWalk{status != kWalkDone, std::move(walk.NameDir)};
+}
+
+DiscoveryResult ScanCD(Console& console, int mode, const std::array<std::string_view, 6>& toc_names,
+                       const std::string& mount_directory, DiscoveryMemory& memory) {
+  const ProductWalk walk = FindProductDirectories(toc_names, mount_directory, memory);
 
   DiscoveryResult result;
   result.name_variant_index = memory.last_name_variant_index;
-  if (status != kWalkDone) {
+  if (walk.failed) {
     console << '\n';
     console.nprintf(MessageId::kScanError);
     result.outcome = DiscoveryOutcome::kScanFailed;
     return result;
   }
-  if (walk.NameDir.empty()) {
+  if (walk.products.empty()) {
     result.outcome = DiscoveryOutcome::kNothingFound;
     return result;
   }
 
-  PrintProducts(console, mode, walk.NameDir);
+  PrintProducts(console, mode, walk.products);
   for (;;) {
     const Answered answered =
         Ask(console, Question{ForMode(MessageId::kProductPromptLoad, mode), " [1] ", true});
@@ -199,14 +201,14 @@ DiscoveryResult ScanCD(Console& console, int mode, const std::array<std::string_
         chosen = 1;
         break;
       default:
-        chosen = ProductNumber(answered.text, walk.NameDir.size());
+        chosen = ProductNumber(answered.text, walk.products.size());
         break;
     }
     if (chosen == 0) {
       console.nprintf(MessageId::kNotAValidSelection);
       continue;
     }
-    const ProductDirectory& product = walk.NameDir[chosen - 1];
+    const ProductDirectory& product = walk.products[chosen - 1];
     result.outcome = DiscoveryOutcome::kChosen;
     result.name_variant_index = product.name_variant_index;
     result.directory = product.path;

@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace installer {
 
@@ -34,6 +35,22 @@ struct DiscoveryResult {
   // one the memory holds after the scan.
   int name_variant_index = 0;
 };
+
+// A directory that holds a table of contents.
+struct ProductDirectory {
+  std::string path;  // as the walk built it, starting with the mount point
+  int name_variant_index;
+};
+
+struct ProductWalk {
+  bool failed = false;  // a directory could not be opened: the walk stopped there
+  std::vector<ProductDirectory> products;  // in the order the walk met them
+};
+
+// The walk of ScanCD, without the question: the product directories below
+// `mount_directory` (itself included). `memory` is left as ScanCD leaves it.
+ProductWalk FindProductDirectories(const std::array<std::string_view, 6>& toc_names,
+                                   const std::string& mount_directory, DiscoveryMemory& memory);
 
 // Walks `mount_directory` depth first (symbolic links followed, each
 // directory once however many links lead to it, kernel file systems such as

@@ -89,18 +89,18 @@ void KeepNumbered(Console& console, const WorkingFiles& files, const std::vector
 }
 
 // TMP, left by MarkDuplicates, goes once the module file is reduced.
-int Finish(Console& console, const WorkingFiles& files) {
+void Finish(Console& console, const WorkingFiles& files) {
   if (UnlinkFile(files.TMP()) != 0 && errno != ENOENT) {
     ExitOnFileError(console, files.TMP());
   }
-  return 0;
 }
 }  // namespace
 
 int MarkPackages(Console& console, const WorkingFiles& files, int mode, int count, int packages) {
   if (packages == 0) {
-    KeepEntryLines(console, files, count);
-    return Finish(console, files);
+    ApplyPackageChoice(console, files, count, packages,
+                       PackageChoice{PackageChoice::Kind::kAll, {}});
+    return 0;
   }
   for (;;) {
     const std::string default_answer = DefaultAnswer(console, files.MOD());
@@ -122,21 +122,27 @@ int MarkPackages(Console& console, const WorkingFiles& files, int mode, int coun
         break;
     }
     const PackageChoice choice = ReadPackageAnswer(answered.text, default_answer, packages);
-    switch (choice.kind) {
-      case PackageChoice::Kind::kInvalid:
-        return -1;
-      case PackageChoice::Kind::kAll:
-        KeepEntryLines(console, files, count);
-        break;
-      case PackageChoice::Kind::kNone:
-        KeepNothing(console, files);
-        break;
-      case PackageChoice::Kind::kNumbers:
-        KeepNumbered(console, files, choice.numbers);
-        break;
-    }
-    return Finish(console, files);
+    if (choice.kind == PackageChoice::Kind::kInvalid) return -1;
+    ApplyPackageChoice(console, files, count, packages, choice);
+    return 0;
   }
+}
+
+void ApplyPackageChoice(Console& console, const WorkingFiles& files, int count, int packages,
+                        const PackageChoice& choice) {
+  switch (packages == 0 ? PackageChoice::Kind::kAll : choice.kind) {
+    case PackageChoice::Kind::kInvalid:
+    case PackageChoice::Kind::kAll:
+      KeepEntryLines(console, files, count);
+      break;
+    case PackageChoice::Kind::kNone:
+      KeepNothing(console, files);
+      break;
+    case PackageChoice::Kind::kNumbers:
+      KeepNumbered(console, files, choice.numbers);
+      break;
+  }
+  Finish(console, files);
 }
 
 }  // namespace installer

@@ -12,6 +12,7 @@ namespace installer {
 
 class Console;
 class ModuleIndexCache;
+struct PackageChoice;
 class WorkingFiles;
 
 // Prints a newline, the distribution title (the first line from column 3,
@@ -44,6 +45,14 @@ int DisplayPackages(Console& console, const WorkingFiles& files, int form);
 // taken. Returns 0 when done, 1 on a step back, -1 when the answer is not a
 // valid selection (the module file unchanged).
 int MarkPackages(Console& console, const WorkingFiles& files, int mode, int count, int packages);
+
+// Reduces the module file (continuation lines marked, `count` lines,
+// `packages` optional packages) to the entries `choice` takes, as that
+// answer to the package question does; a module without optional packages
+// keeps every entry line, as it does when no question is asked. kInvalid
+// is taken as kAll.
+void ApplyPackageChoice(Console& console, const WorkingFiles& files, int count, int packages,
+                        const PackageChoice& choice);
 
 // Drops every entry of module `n` from the selection file.
 void RemoveModule(Console& console, const WorkingFiles& files, int n);

@@ -137,7 +137,23 @@ TEST(Help, IsPagedEvery23LinesAndStopsAtAnyAnswerButYes) {
 // legible: they print English), status 0, further words unexamined.
 TEST(UnixOptions, HelpAndVersionAskNothing) {
   const std::string version = "install " INSTALLER_VERSION "\n";
-  const std::string whole_help = HelpLines(1, 1000);
+  // The help page of "-help", then the form of unattended runs.
+  const std::string whole_help =
+      HelpLines(1, 1000) +
+      "\n"
+      "Unattended runs ask no question and never read standard input:\n"
+      "       install -load   --medium DIR --install-dir DIR [--selection FILE] [--list]\n"
+      "       install -verify --medium DIR --install-dir DIR [--selection FILE]\n"
+      "       install -remove --medium DIR --install-dir DIR [--selection FILE] [--list]\n"
+      "  --medium DIR       the directory of the table of contents, or the one\n"
+      "                     product directory below it\n"
+      "  --install-dir DIR  an absolute path; -load makes it when it is missing\n"
+      "  --selection FILE   the packages by title, a line each: the module title,\n"
+      "                     a tab, and a package title, all, none or default; '#'\n"
+      "                     begins a comment; '-' reads standard input. A module\n"
+      "                     not named takes its default.\n"
+      "  --list             list the file names while loading or removing\n"
+      "Exit status: 0 done, 1 failed (nothing loaded when a load fails), 2 usage.\n";
   ASSERT_GT(whole_help.size(), 1000u);
   struct Case {
     const char* name;

@@ -1,0 +1,24 @@
+#pragma once
+// The operation of the mode on a settled selection: what the dialogue does
+// after its listing question, and an unattended run after its checks.
+
+#include <string>
+
+#include "dialogue/session.h"
+
+namespace installer {
+
+struct Dispatched {
+  std::string distribution;  // absolute
+  std::string toc_path;      // a name in the distribution directory, or absolute
+  int name_variant_index = 0;
+  std::string install_directory;  // absolute
+  bool list = false;
+};
+
+// Changes into the install directory, prints the operation's message and
+// runs it on the selection file, then ends the run through exite(0), unless
+// the operation ends it earlier.
+[[noreturn]] void DispatchOperation(Session& session, const Dispatched& what);
+
+}  // namespace installer

@@ -1,0 +1,58 @@
+#pragma once
+// The command line of an unattended run: a mode word, then options that
+// say everything the dialogue would ask.
+//
+//   install -load   --medium DIR --install-dir DIR [--selection FILE] [--list]
+//   install -verify --medium DIR --install-dir DIR [--selection FILE]
+//   install -remove --medium DIR --install-dir DIR [--selection FILE] [--list]
+//
+// Options come in any order after the mode word, each at most once; a
+// value follows its option as the next word or after '='; "--" ends the
+// options (no word may follow it).
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace installer {
+
+inline constexpr const char* kUnattendedUsage =
+    "       install -load   --medium DIR --install-dir DIR [--selection FILE] [--list]\n"
+    "       install -verify --medium DIR --install-dir DIR [--selection FILE]\n"
+    "       install -remove --medium DIR --install-dir DIR [--selection FILE] [--list]\n";
+
+// What "--help" adds to the help page.
+inline constexpr const char* kUnattendedHelp =
+    "\n"
+    "Unattended runs ask no question and never read standard input:\n"
+    "       install -load   --medium DIR --install-dir DIR [--selection FILE] [--list]\n"
+    "       install -verify --medium DIR --install-dir DIR [--selection FILE]\n"
+    "       install -remove --medium DIR --install-dir DIR [--selection FILE] [--list]\n"
+    "  --medium DIR       the directory of the table of contents, or the one\n"
+    "                     product directory below it\n"
+    "  --install-dir DIR  an absolute path; -load makes it when it is missing\n"
+    "  --selection FILE   the packages by title, a line each: the module title,\n"
+    "                     a tab, and a package title, all, none or default; '#'\n"
+    "                     begins a comment; '-' reads standard input. A module\n"
+    "                     not named takes its default.\n"
+    "  --list             list the file names while loading or removing\n"
+    "Exit status: 0 done, 1 failed (nothing loaded when a load fails), 2 usage.\n";
+
+struct UnattendedOptions {
+  int mode = 0;  // kLoad, kVerify or kRemove
+  std::string medium;
+  std::string install_directory;  // absolute
+  std::optional<std::string> selection;
+  bool list = false;
+};
+
+// Whether the words after the mode word (arguments[2] on) name an option of
+// an unattended run: such a command line is not the dialogue's.
+bool HasUnattendedOption(const std::vector<std::string>& arguments);
+
+// Reads arguments[1] (the mode word) and the options after it. On a usage
+// error returns nullopt and says why in `error`.
+std::optional<UnattendedOptions> ReadUnattendedOptions(const std::vector<std::string>& arguments,
+                                                       std::string& error);
+
+}  // namespace installer

@@ -1,0 +1,22 @@
+#pragma once
+// An unattended run: the packages chosen by module and package title (or
+// every module's default), no question asked and standard input never read
+// (except for a selection file named "-"). Everything the dialogue checks
+// is checked, and the operation runs as the dialogue runs it after its
+// listing question, with the same output on standard output. Nothing is
+// written to standard output before the operation starts: what stops the
+// run earlier is said on the error stream alone.
+
+#include <string>
+#include <vector>
+
+#include "dialogue/session.h"
+
+namespace installer {
+
+// Runs the command line `arguments` (an unattended one: see
+// HasUnattendedOption). Returns the exit status: 0 done, 1 failed, 2 a
+// usage error.
+int RunUnattended(const std::vector<std::string>& arguments, Session& session);
+
+}  // namespace installer
