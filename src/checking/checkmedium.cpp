@@ -8,14 +8,17 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 #include "checking/command_line.h"
+#include "checking/exit_status.h"
 #include "checking/installed_comparison.h"
 #include "checking/list_check.h"
 #include "checking/list_signature_check.h"
 #include "checking/medium_files.h"
 #include "checking/product_links.h"
 #include "checking/report.h"
+#include "checking/state_mode.h"
 #include "checking/toc_check.h"
 #include "checking/volume_check.h"
 #include "medium/archive_naming.h"
@@ -26,10 +29,6 @@
 namespace installer::checking {
 
 namespace {
-
-constexpr int kClean = 0;
-constexpr int kFound = 1;
-constexpr int kCannotCheck = 2;
 
 constexpr char kDescription[] =
     "Checks a medium as the installer will read it: the table of contents, the\n"
@@ -42,22 +41,40 @@ constexpr char kDescription[] =
     "  --keyring KEYRING        the checksum list must be signed by a key of KEYRING\n"
     "                           (a keyring file as gpg --export writes it, or a\n"
     "                           directory of such files named *.gpg); repeatable\n"
+    "  --state                  with --installed: the state of every package in\n"
+    "                           INSTALL_DIR, as one JSON object on standard output\n"
+    "  --selection FILE         with --state: mark the packages that FILE's lines\n"
+    "                           \"MODULE TITLE<TAB>CHOICE\" take (- standard input)\n"
     "  --strict                 warnings are problems\n"
     "  --help                   print this text\n"
     "  --version                print the version\n"
     "\n"
     "One line per finding on standard output, \"FILE:LINE: message\" or\n"
     "\"PATH: message\". Exit status: 0 nothing wrong, 1 a problem found,\n"
-    "2 usage error or a medium that cannot be read.\n";
+    "2 usage error or a medium that cannot be read.\n"
+    "\n"
+    "With --state, the medium's findings go to standard error instead. A\n"
+    "problem on the medium, or a selection file that names what the medium does\n"
+    "not hold, gives status 1 and nothing on standard output; otherwise one JSON\n"
+    "object, and status 0 whatever the packages' states.\n";
 
 bool Exists(const std::string& path) {
   struct stat status {};
   return ::lstat(path.c_str(), &status) == 0;
 }
 
-bool IsDirectory(const std::string& path, std::ostream& err) {
+// Whether `path` is a directory, saying on `err` why not; with
+// `may_be_missing`, a path that does not exist is not said, and `exists`
+// tells.
+bool IsDirectory(const std::string& path, std::ostream& err, bool may_be_missing = false,
+                 bool* exists = nullptr) {
   struct stat status {};
+  if (exists != nullptr) *exists = true;
   if (::stat(path.c_str(), &status) != 0) {
+    if (may_be_missing && errno == ENOENT && exists != nullptr) {
+      *exists = false;
+      return false;
+    }
     err << "checkmedium: " << path << ": " << std::strerror(errno) << '\n';
     return false;
   }
@@ -83,12 +100,19 @@ std::string OtherNames(const std::string& directory, const std::string& volume) 
 
 class MediumChecker {
  public:
+  // With --state, the medium's findings are kept for standard error.
   MediumChecker(const CheckOptions& options, std::ostream& out, CommandRunner& runner)
-      : options_(options), runner_(runner), report_(out), directory_(Trimmed(options.medium_dir)) {}
+      : options_(options),
+        runner_(runner),
+        report_(options.state ? medium_findings_ : out),
+        directory_(Trimmed(options.medium_dir)) {}
 
   int Run(std::ostream& out, std::ostream& err) {
     if (!IsDirectory(directory_, err)) return kCannotCheck;
-    if (!options_.install_dir.empty() && !IsDirectory(options_.install_dir, err))
+    bool install_dir_exists = true;
+    if (!options_.install_dir.empty() &&
+        !IsDirectory(options_.install_dir, err, options_.state, &install_dir_exists) &&
+        install_dir_exists)
       return kCannotCheck;
     if (!SettleKeyrings(err)) return kCannotCheck;
     const int variant = FindTocName(directory_);
@@ -111,6 +135,12 @@ class MediumChecker {
       err << "checkmedium: " << toc_ << ": " << std::strerror(error) << '\n';
       return kCannotCheck;
     }
+    std::optional<StateMode> state;
+    if (options_.state) {
+      state.emplace(directory_, options_.install_dir, install_dir_exists);
+      if (const auto status = state->Prepare(toc_, options_.selection, *entries, err))
+        return *status;
+    }
     if (!keyrings_.empty()) {
       std::string why;
       if (!CheckListSignature(files, directory_, variant, keyrings_, gpgv_, TemporaryDirectory(),
@@ -125,13 +155,24 @@ class MediumChecker {
                            ChecksumList::Lookup::Result::kNotNamed)
       report_.Warning(toc_, "the checksum list " + list.path() + " does not name it");
     std::optional<InstalledComparison> installed;
-    if (!options_.install_dir.empty())
-      installed.emplace(options_.install_dir, options_.absent_is_problem, report_);
+    if (!options_.install_dir.empty()) {
+      installed.emplace(options_.install_dir, options_.absent_is_problem,
+                        state ? state->comparison_report() : report_);
+      if (state) state->Observe(*installed);
+    }
     ProductLinks product;
     CheckArchives(*entries, DetectArchiveNaming(directory_, variant), files, list,
                   installed ? &*installed : nullptr, product);
     product.Finish(report_);
     list.CheckOtherFiles();
+    if (state) {
+      // The medium's findings on standard error; the state only of a
+      // medium as the installer would load it.
+      err << medium_findings_.str();
+      if (report_.problems() != 0) return kFound;
+      state->Write(out);
+      return kClean;
+    }
     if (installed) {
       out << "checkmedium: " << installed->compared() << " installed path(s) compared, "
           << installed->differing() << " differ, " << installed->absent() << " absent"
@@ -231,6 +272,7 @@ class MediumChecker {
 
   const CheckOptions& options_;
   CommandRunner& runner_;
+  std::ostringstream medium_findings_;
   std::vector<std::string> keyrings_;
   std::string gpgv_;
   Report report_;

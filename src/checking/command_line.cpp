@@ -32,6 +32,13 @@ CheckOptions ParseCheckCommandLine(const std::vector<std::string>& arguments) {
       options.strict = true;
     } else if (word == "--absent-is-problem") {
       options.absent_is_problem = true;
+    } else if (word == "--state") {
+      options.state = true;
+    } else if (auto selection = OptionValue(
+                   arguments, i, "--selection",
+                   [](const std::string& message) { return UsageError(message); }, "FILE")) {
+      if (selection->empty()) throw UsageError("the selection FILE is empty");
+      options.selection = *selection;
     } else if (auto dir = OptionValue(
                    arguments, i, "--installed",
                    [](const std::string& message) { return UsageError(message); }, "INSTALL_DIR")) {
@@ -53,6 +60,13 @@ CheckOptions ParseCheckCommandLine(const std::vector<std::string>& arguments) {
   options.medium_dir = operands[0];
   if (options.absent_is_problem && !installed)
     throw UsageError("--absent-is-problem needs --installed");
+  if (!options.selection.empty() && !options.state)
+    throw UsageError("--selection needs --state");
+  if (options.state) {
+    if (!installed) throw UsageError("--state needs --installed");
+    if (options.absent_is_problem) throw UsageError("--state takes no --absent-is-problem");
+    if (options.strict) throw UsageError("--state takes no --strict");
+  }
   return options;
 }
 

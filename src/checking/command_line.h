@@ -16,6 +16,9 @@ struct CheckOptions {
   // Keyring files or directories of keyrings: when any is given, the
   // checksum list must carry a signature that their keys verify.
   std::vector<std::string> keyrings;
+  // The state of every package in the install directory, as JSON.
+  bool state = false;
+  std::string selection;  // with state: the selection file; "-" standard input
   bool help = false;
   bool version = false;
 };
@@ -28,6 +31,8 @@ class UsageError : public std::runtime_error {
 inline constexpr char kCheckUsage[] =
     "Usage: checkmedium [--strict] MEDIUM_DIR [--installed INSTALL_DIR [--absent-is-problem]]\n"
     "       checkmedium --keyring KEYRING [--keyring KEYRING]... [OPTION]... MEDIUM_DIR\n"
+    "       checkmedium --state [--selection FILE] [--keyring KEYRING]... MEDIUM_DIR\n"
+    "                   --installed INSTALL_DIR\n"
     "       checkmedium --help | --version\n";
 
 // Prints "checkmedium: " and `reason`, the usage line and a pointer to

@@ -45,6 +45,19 @@ TEST(ToolUsage, AUsageErrorIsStatusTwoWithAShortUsage) {
        {"x", "--absent-is-problem"},
        "checkmedium: --absent-is-problem needs --installed"},
       {CHECKMEDIUM_BINARY, {"x", "--installed"}, "checkmedium: --installed needs INSTALL_DIR"},
+      {CHECKMEDIUM_BINARY, {"--state", "x"}, "checkmedium: --state needs --installed"},
+      {CHECKMEDIUM_BINARY,
+       {"--selection=s", "x", "--installed=i"},
+       "checkmedium: --selection needs --state"},
+      {CHECKMEDIUM_BINARY,
+       {"--state", "x", "--installed=i", "--selection"},
+       "checkmedium: --selection needs FILE"},
+      {CHECKMEDIUM_BINARY,
+       {"--state", "--strict", "x", "--installed=i"},
+       "checkmedium: --state takes no --strict"},
+      {CHECKMEDIUM_BINARY,
+       {"--state", "x", "--installed=i", "--absent-is-problem"},
+       "checkmedium: --state takes no --absent-is-problem"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
