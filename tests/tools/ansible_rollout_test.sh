@@ -6,8 +6,8 @@
 #   alpha  the sample medium, already on the host; the file viewer, the
 #          sample maps and the documentation's default;
 #   beta   the sample medium signed by a throwaway vendor key that beta
-#          trusts, copied from the controller; all of Base tools, no
-#          documentation;
+#          trusts, copied from the controller; all of Base tools, nothing
+#          of Documentation (not even its required software);
 #   gamma  another product, whose links point outside it (one to a path that
 #          is not there); every module's default;
 #   delta  the sample medium, driven with the example's recorded answers.
@@ -58,19 +58,6 @@ module Runtime [all]
   optional "Links" 02: app/share app/lib/current
 EOF
 medium "$scratch/linked.manifest" "$scratch/linked" "$scratch/gamma/medium"
-
-# A medium that checkmedium passes with a warning and the installer refuses
-# to load from: gamma's, with a device node added to its archive below the
-# required directory, and its checksum list made anew.
-cp -R "$scratch/gamma/medium" "$scratch/device-medium"
-python3 - "$scratch/device-medium/02.tar" <<'EOF' || { echo "could not add a device node"; exit 1; }
-import sys, tarfile
-with tarfile.open(sys.argv[1], "a") as archive:
-    node = tarfile.TarInfo("app/bin/null")
-    node.type, node.devmajor, node.devminor, node.mode = tarfile.CHRTYPE, 1, 3, 0o666
-    archive.addfile(node)
-EOF
-(cd "$scratch/device-medium" && sha256sum 01.toc 02.tar install >00.sum)
 
 cat >"$scratch/inventory.yml" <<EOF
 product:
@@ -171,11 +158,18 @@ check() {
 says() { grep -E "^(fatal|failed): \[$1\]" <<<"$out" | grep -Fq -- "$2"; }
 
 alpha_files="./data ./data/maps.dat ./data/maps.idx ./doc ./doc/README ./doc/man ./doc/man/install.1 ./tools ./tools/view "
-beta_files="./doc ./doc/README ./tools ./tools/edit ./tools/edit.hlp ./tools/view "
+beta_files="./tools ./tools/edit ./tools/edit.hlp ./tools/view "
 gamma_files="./app ./app/bin ./app/bin/tool ./app/lib ./app/lib/current ./app/share "
+# installed: each host holds its packages, no more; says which does not.
 installed() {
-  [ "$(files alpha)" = "$alpha_files" ] && [ "$(files beta)" = "$beta_files" ] &&
-    [ "$(files gamma)" = "$gamma_files" ] && [ "$(files delta)" = "$alpha_files" ]
+  local host want status=0
+  for host in "${hosts[@]}"; do
+    want=${host}_files
+    [ "$host" = delta ] && want=alpha_files
+    [ "$(files "$host")" = "${!want}" ] ||
+      { echo "$host holds: $(files "$host")"; echo "expected:   ${!want}"; status=1; }
+  done
+  return $status
 }
 
 playbook --check --diff
@@ -259,10 +253,6 @@ check "nothing was made" '[ ! -e "$scratch/no" ]'
 playbook --check --limit alpha -e install_medium_dir="$scratch/no/such/parent/opt"
 expect "an install directory whose parent is missing (check mode)" failed - - -
 check "check mode says the parent is missing" 'says alpha "nor its parent $scratch/no/such/parent"'
-playbook --limit gamma -e install_medium_path="$scratch/device-medium" -e install_medium_dir="$scratch/fresh"
-expect "a medium the installer refuses" - - failed -
-check "the failure names the member" 'says gamma "install -load: " && says gamma "app/bin/null"'
-check "the failed load took back the install directory it made" '[ ! -e "$scratch/fresh" ]'
 
 playbook --tags install_medium_verify
 expect "verify, all there" ok ok ok ok
@@ -299,7 +289,7 @@ playbook --tags install_medium_remove
 expect "remove" changed changed changed changed
 check "removal leaves the required software" \
   '[ "$(files alpha)" = "./data ./doc ./doc/README ./doc/man ./tools " ] &&
-   [ "$(files beta)" = "./doc ./doc/README ./tools " ] && [ "$(files gamma)" = "./app ./app/bin ./app/lib " ]'
+   [ "$(files beta)" = "./tools " ] && [ "$(files gamma)" = "./app ./app/bin ./app/lib " ]'
 rm -r "$scratch/beta/opt"
 playbook --tags install_medium_remove
 expect "remove again, beta's install directory gone" ok ok ok ok

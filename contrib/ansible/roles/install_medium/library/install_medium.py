@@ -67,7 +67,8 @@ options:
         title; its value is a list of package titles of that module, or one
         of the words C(all), C(none) and C(default) (the module's own
         default, as an empty answer at its package question takes). Modules
-        not named take their default. Required packages are always taken.
+        not named take their default. A module's required packages come
+        with any choice but C(none), which takes nothing of the module.
       - A package whose title is one of those three words is named by it.
       - Cannot be given with I(answers).
     type: dict
