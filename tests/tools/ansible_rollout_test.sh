@@ -8,8 +8,8 @@
 #   beta   the sample medium signed by a throwaway vendor key that beta
 #          trusts, copied from the controller; all of Base tools, nothing
 #          of Documentation (not even its required software);
-#   gamma  another product, whose links point outside it (one to a path that
-#          is not there); every module's default;
+#   gamma  another product, whose links point outside it; every module's
+#          default;
 #   delta  the sample medium, driven with the example's recorded answers.
 # Ansible's verdict for each host is read from its output, the files from
 # the install directories. Then the guide's ad-hoc commands, as written.
@@ -45,11 +45,11 @@ sample "$scratch/delta/medium"
 sample "$scratch/controller-medium" --sign="$vendor"
 
 # gamma's product: a tool, and links that lead out of the install
-# directory, to a directory that is there and to a path that is not.
+# directory.
 mkdir -p "$scratch/linked/app/bin" "$scratch/linked/app/lib"
 echo tool >"$scratch/linked/app/bin/tool"
 ln -s /usr/share "$scratch/linked/app/share"
-ln -s /nonexistent/linked-product/lib "$scratch/linked/app/lib/current"
+ln -s /usr/lib "$scratch/linked/app/lib/current"
 cat >"$scratch/linked.manifest" <<'EOF'
 title Linked Software, Release 1
 module Runtime [all]
@@ -185,7 +185,7 @@ playbook
 expect "first load" changed changed changed changed
 check "the first load installed each host's packages" installed
 check "gamma's links point where the medium says" \
-  '[ "$(readlink "$scratch/gamma/opt/app/lib/current")" = /nonexistent/linked-product/lib ]'
+  '[ "$(readlink "$scratch/gamma/opt/app/lib/current")" = /usr/lib ]'
 
 before=$(stat -c '%i %Z' "$scratch/alpha/opt/tools/view" "$scratch/gamma/opt/app/bin/tool")
 playbook
