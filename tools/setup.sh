@@ -47,6 +47,7 @@ test_packages=(
   "gnupg           /usr/bin/gpg /usr/bin/gpg-agent"
   "xorriso         /usr/bin/xorriso"
   "ansible-core    /usr/bin/ansible-playbook"
+  "ansible-lint    /usr/bin/ansible-lint"
 )
 ci_packages=(
   "clang-tidy          /usr/bin/clang-tidy /usr/bin/run-clang-tidy"

@@ -30,6 +30,7 @@ declare -A files=(
   [libarchive-dev]=/usr/include/archive.h
   [xorriso]=/usr/bin/xorriso
   [ansible-core]=/usr/bin/ansible-playbook
+  [ansible-lint]=/usr/bin/ansible-lint
   [clang-tidy]="/usr/bin/clang-tidy /usr/bin/run-clang-tidy"
   [clang]=/usr/bin/clang++
   [libclang-rt-15-dev]=/usr/lib/llvm-15/lib/clang/15.0.7/lib/linux/libclang_rt.fuzzer-x86_64.a
@@ -37,9 +38,9 @@ declare -A files=(
   [sudo]=/usr/bin/sudo
 )
 # What a new machine of the kind CI uses has (no nettle-dev, libarchive-dev,
-# xorriso, ansible-core, libclang-rt), and what the whole set-up for CI brings.
+# xorriso, ansible-core, ansible-lint, libclang-rt), and what the whole set-up for CI brings.
 fresh="apt-get cmake make g++ tar gzip gpgv gpg gpg-agent libgtest-dev clang-tidy clang"
-everything="$fresh nettle-dev libarchive-dev xorriso ansible-core libclang-rt-15-dev"
+everything="$fresh nettle-dev libarchive-dev xorriso ansible-core ansible-lint libclang-rt-15-dev"
 
 # A made-up machine holding the files of the given packages; apt-get and
 # sudo record their calls in $root/calls.
@@ -106,10 +107,10 @@ fresh_root=$(machine $fresh)
 check "a fresh machine lacks only nettle-dev for the demo" "$fresh_root" 0 "--dry-run demo" 0 \
   "$p: missing for demo: nettle-dev
 $p: installing them: apt-get update && $install nettle-dev"
-check "a fresh machine lacks the libraries, xorriso and Ansible for the tests" "$fresh_root" 0 \
+check "a fresh machine lacks the libraries, xorriso and Ansible (and its linter) for the tests" "$fresh_root" 0 \
   "--dry-run test" 0 \
-  "$p: missing for test: nettle-dev libarchive-dev xorriso ansible-core
-$p: installing them: apt-get update && $install nettle-dev libarchive-dev xorriso ansible-core"
+  "$p: missing for test: nettle-dev libarchive-dev xorriso ansible-core ansible-lint
+$p: installing them: apt-get update && $install nettle-dev libarchive-dev xorriso ansible-core ansible-lint"
 check "as root, apt-get itself installs, without questions" "$fresh_root" 0 "demo" 3 \
   "$p: missing for demo: nettle-dev
 $p: installing them: apt-get update && $install nettle-dev" \
@@ -135,7 +136,7 @@ done
 
 no_apt=$(machine cmake make g++ tar gzip gpgv sudo)
 check "no apt-get: what is missing, status 3" "$no_apt" 0 "test" 3 \
-  "$p: missing for test: nettle-dev libgtest-dev libarchive-dev gnupg xorriso ansible-core" \
+  "$p: missing for test: nettle-dev libgtest-dev libarchive-dev gnupg xorriso ansible-core ansible-lint" \
   "apt-get is not here" ""
 
 all=$(machine $everything)
@@ -152,8 +153,8 @@ $p: installing them: apt-get update && $install gnupg"
 
 no_rt=$(machine $fresh)
 check "CI needs the fuzzer's runtime besides the tests' packages" "$no_rt" 0 "--dry-run ci" 0 \
-  "$p: missing for ci: nettle-dev libarchive-dev xorriso ansible-core libclang-rt-14-dev
-$p: installing them: apt-get update && $install nettle-dev libarchive-dev xorriso ansible-core libclang-rt-14-dev"
+  "$p: missing for ci: nettle-dev libarchive-dev xorriso ansible-core ansible-lint libclang-rt-14-dev
+$p: installing them: apt-get update && $install nettle-dev libarchive-dev xorriso ansible-core ansible-lint libclang-rt-14-dev"
 
 for arguments in "" "--dry-run" "demo test" "deploy" "--quick demo"; do
   check "usage error: '$arguments'" "$all" 0 "$arguments" 2 "" "Usage: tools/setup.sh"

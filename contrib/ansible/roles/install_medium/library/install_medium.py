@@ -1,113 +1,312 @@
 #!/usr/bin/python3
-# Runs the medium installer on a managed host, with a file of answers, and
-# tells Ansible what it did: changed, ok or failed.
+# Loads, verifies or removes a product from an installation medium on a
+# managed host, and tells Ansible what it did.
 #
-# The installer and checkmedium are run as they are. The only thing this
-# module learns from the installer's dialogue is where the answers confirm
-# the selection: it replays ever longer beginnings of the answers to
-# "install -verify", which changes nothing, and the shortest one that reaches
-# "Verifying package(s), Please wait..." ends with the answer to "Is this
-# correct?". The questions up to that one are the same in every mode, so one
-# file of answers, recorded for a load, serves verify and remove too.
+# What the host holds is read from "checkmedium --state", one JSON object
+# with the state of every package of the medium; the work is done by the
+# medium's installer in its unattended form ("install -load --medium ...
+# --install-dir ... --selection FILE"). The packages to take are written as
+# that form's selection file: one "MODULE TITLE<TAB>CHOICE" line each.
 
-import glob
+import json
 import os
 import re
 import shutil
 import subprocess
-import threading
 
 from ansible.module_utils.basic import AnsibleModule
 
 DOCUMENTATION = r"""
+---
 module: install_medium
-short_description: Load, verify or remove a product with the medium's installer
+short_description: Load, verify or remove a product with its medium's installer
+version_added: "1.0.0"
 description:
-  - Runs C(install -load), C(-verify) or C(-remove) from a medium with
-    C(LANG=C) and a file of answers on standard input.
-  - A load is left out when the install directory already matches the medium
-    for the packages the answers choose (C(install -verify) finds nothing
-    missing and C(checkmedium --installed) finds nothing that differs).
+  - Runs the medium's installer unattended (C(install -load), C(-verify) or
+    C(-remove) with C(--medium), C(--install-dir) and C(--selection)) on the
+    host, choosing packages by their titles.
+  - What the host already holds is read from C(checkmedium --state), never
+    from the installer's dialogue. A load is left out (C(ok)) when every
+    selected package is installed as the medium has it; a removal when no
+    selected optional package has a path in the install directory.
+  - Check mode and diff mode say what would be added, replaced or removed,
+    path by path; a medium that cannot be read, one that the trusted keys
+    refuse, or a title the medium does not have fails the host in check mode
+    too.
+  - Media whose installer has no unattended form can still be driven with
+    recorded answers (I(answers)); the selection is then the answers' own,
+    which the module cannot know beforehand (see I(answers)).
 options:
-  mode: {choices: [load, verify, remove], default: load}
-  medium: {required: true, description: the directory that holds the medium}
-  install_dir: {required: true}
-  answers: {required: true, description: the answers, one per line}
-  installer: {description: the installer to run; the medium's own by default}
-  checkmedium: {default: checkmedium}
-  keyring: {description: INSTALL_MEDIUM_KEYRING for the installer, --keyring for checkmedium}
-  trusted_dir: {default: /etc/install-medium/trusted.gpg.d}
-  create_dir: {type: bool, default: true}
+  mode:
+    description:
+      - C(load) loads the selected packages (and the required software),
+        C(verify) fails when a selected package is not installed as the
+        medium has it, C(remove) removes the selected optional packages.
+    type: str
+    choices: [load, verify, remove]
+    default: load
+  medium:
+    description:
+      - The medium's directory on the host, an absolute path; the directory that
+        holds the table of contents, or one above a single product
+        directory.
+    type: path
+    required: true
+  install_dir:
+    description:
+      - The install directory on the host (absolute). A load makes it when
+        it is missing (its parent must exist) and removes it again when the
+        load fails. A missing install directory is C(ok) for a removal and
+        fails a verification.
+    type: path
+    required: true
+  packages:
+    description:
+      - The packages to take, by title, as the table of contents gives them
+        (leading and trailing blanks do not count). Each key is a module
+        title; its value is a list of package titles of that module, or one
+        of the words C(all), C(none) and C(default) (the module's own
+        default, as an empty answer at its package question takes). Modules
+        not named take their default. A module's required packages come
+        with any choice but C(none), which takes nothing of the module.
+      - A package whose title is one of those three words is named by it.
+      - Cannot be given with I(answers).
+    type: dict
+    default: {}
+  answers:
+    description:
+      - Recorded answers, one per line, for an installer without the
+        unattended form, fed to its dialogue with C(LANG=C) as they are;
+        record them for the mode they are used with, on a host like the
+        managed ones (a missing install directory brings the question
+        "Would you like to create it?").
+      - The selection they make is known only to the installer, so the
+        module compares the state before and after the run (C(changed) when
+        it differs), a load or removal always runs unless there is nothing
+        it could add or remove, and a verification fails when a package
+        that is on the host at all is not installed as the medium has it.
+      - Cannot be given with a non-empty I(packages).
+    type: str
+  installer:
+    description:
+      - The installer to run; by default the medium's own C(install).
+    type: path
+  checkmedium:
+    description:
+      - C(checkmedium) on the host, a name looked up on C(PATH) or a path.
+    type: str
+    default: checkmedium
+  keyring:
+    description:
+      - A keyring file or directory on the host to trust instead of
+        I(trusted_dir), given to the installer as C(INSTALL_MEDIUM_KEYRING)
+        and to C(checkmedium) as C(--keyring).
+    type: path
+  trusted_dir:
+    description:
+      - The directory of trusted keyrings the installer reads when
+        I(keyring) is not given; when it holds a C(*.gpg) file,
+        C(checkmedium) gets it as C(--keyring), so that a medium those keys
+        refuse fails in check mode too.
+    type: path
+    default: /etc/install-medium/trusted.gpg.d
+  medium_pending:
+    description:
+      - The medium is about to be copied to I(medium) but check mode left it
+        out; when I(medium) is not there yet, check mode then reports
+        C(changed) instead of failing.
+    type: bool
+    default: false
+notes:
+  - Supports check mode and diff mode.
+  - Paths are judged by their own status, as C(checkmedium --state) judges
+    them; a symbolic link whose target is outside the product, or missing,
+    counts as present.
+requirements:
+  - the medium's installer with its unattended form (C(--medium)), unless
+    I(answers) are given
+  - C(checkmedium) with C(--state) on the host
+author:
+  - install
 """
 
-CONFIRMED = "Verifying package(s), Please wait..."
-FINISHED = {
-    "load": "Finished loading package(s)",
-    "verify": "Finished verifying package(s)",
-    "remove": "Finished removing package(s)",
-}
-MISSING = re.compile(r"^Number of missing (files|directories):(?: (none)| (\d+))$", re.M)
-DELETED = re.compile(r"^  Deleted: (.*)$", re.M)
-COMPARED = re.compile(r"(\d+) installed path\(s\) compared")
+EXAMPLES = r"""
+- name: Load the file viewer and the sample maps
+  install_medium:
+    medium: /mnt/cdrom
+    install_dir: /opt/product
+    packages:
+      Base tools: [File viewer]
+      Sample data: [Sample maps]
+      Documentation: none
+
+- name: Fail when one of them is not installed as the medium has it
+  install_medium:
+    mode: verify
+    medium: /mnt/cdrom
+    install_dir: /opt/product
+    packages:
+      Base tools: [File viewer]
+      Sample data: [Sample maps]
+
+- name: Remove every optional package of Sample data
+  install_medium:
+    mode: remove
+    medium: /mnt/cdrom
+    install_dir: /opt/product
+    packages:
+      Base tools: none
+      Sample data: all
+      Documentation: none
+"""
+
+RETURN = r"""
+msg:
+  description: What was done or found, in a sentence.
+  returned: always
+  type: str
+  sample: "loaded: 2 package(s) not installed before (Base tools/File viewer, Sample data/Sample maps)"
+selection:
+  description: The selection file given to the installer and to C(checkmedium).
+  returned: when I(packages) is used
+  type: str
+  sample: "Base tools\tFile viewer\nSample data\tSample maps\n"
+packages:
+  description:
+    - The state of every package of the medium before the run, as
+      C(checkmedium --state) gives it; each element has C(module),
+      C(module_number), C(package), C(number), C(required), C(default),
+      C(selected), C(state) (C(installed), C(absent), C(partial),
+      C(different)), C(paths), C(absent) and C(different).
+  returned: when the medium could be read
+  type: list
+  elements: dict
+added:
+  description: Paths a load adds (absent from the install directory).
+  returned: when the medium could be read
+  type: list
+  elements: str
+replaced:
+  description: Paths a load puts back as the medium has them (present, but different).
+  returned: when the medium could be read
+  type: list
+  elements: str
+removed:
+  description: Paths a removal deletes (present paths of the packages removed).
+  returned: when the medium could be read
+  type: list
+  elements: str
+not_installed:
+  description: The selected packages that are not installed, as C(MODULE/PACKAGE (STATE)).
+  returned: when the medium could be read
+  type: list
+  elements: str
+rc:
+  description: The installer's exit status.
+  returned: when the installer ran
+  type: int
+stdout:
+  description: What the installer wrote on its standard output.
+  returned: when the installer ran
+  type: str
+stderr:
+  description: What the installer wrote on its error stream.
+  returned: when the installer ran
+  type: str
+"""
+
+# Lines an installer or checkmedium prints after the reason of a failure,
+# which say nothing about it.
+NOT_A_REASON = (
+    "Exiting...",
+    "An error has occured during loading.",
+    "Remove the packages(s) from disk, fix any",
+    "reported errors, and re-run the install procedure.",
+)
+
+
+def reason(stderr, stdout=""):
+    """The last line that says why a program failed: its error stream's last
+    meaningful line, else its output's."""
+    for text in (stderr, stdout):
+        for line in reversed(text.splitlines()):
+            line = line.strip()
+            if line and line not in NOT_A_REASON and not line.startswith("Try '"):
+                return line
+    return "no message"
+
+
+def selection_text(packages):
+    """The selection file for packages (module title -> list of package
+    titles, or all/none/default); raises ValueError naming what is wrong."""
+    lines = []
+    for module_title, choice in packages.items():
+        module_title = str(module_title)
+        if isinstance(choice, str):
+            choices = [choice]
+        elif isinstance(choice, list) and choice:
+            choices = choice
+        else:
+            raise ValueError("packages: %r must be a list of package titles, or all, none or "
+                             "default (not %r)" % (module_title, choice))
+        for title in [module_title] + choices:
+            if not isinstance(title, str) or not title.strip():
+                raise ValueError("packages: %r: a title must be a non-empty string (not %r)"
+                                 % (module_title, title))
+            if any(c in title for c in "\t\n\r"):
+                raise ValueError("packages: %r: a title holds no tab or line break" % title)
+        if module_title.lstrip().startswith("#"):
+            raise ValueError("packages: %r: a module title starting with '#' cannot be written "
+                             "in a selection file" % module_title)
+        lines += ["%s\t%s\n" % (module_title, title) for title in choices]
+    return "".join(lines)
 
 
 class Run:
-    """One finished program: its status and what it printed."""
+    """One finished program."""
 
     def __init__(self, command, rc, stdout, stderr):
         self.command, self.rc, self.stdout, self.stderr = command, rc, stdout, stderr
 
-    def has_line(self, line):
-        return line in self.stdout.splitlines()
 
-    def why(self):
-        """The last thing it said on its error stream, else on its output."""
-        for text in (self.stderr, self.stdout):
-            lines = [line for line in text.splitlines() if line.strip()]
-            if lines:
-                return lines[-1].strip()
-        return "no output"
+def run(command, env, stdin=None):
+    result = subprocess.run(command, input=(stdin or "").encode(), stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, env=env, check=False)
+    return Run(command, result.returncode, result.stdout.decode(errors="replace"),
+               result.stderr.decode(errors="replace"))
 
 
-def run_program(command, answers, cwd, env, endless=False):
-    """Runs command with answers on standard input; with endless, empty
-    lines follow them for as long as it reads (Enter at every "More?")."""
-    read_end, write_end = os.pipe()
-    try:
-        process = subprocess.Popen(command, stdin=read_end, stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE, cwd=cwd, env=env)
-    finally:
-        os.close(read_end)
-
-    def feed():
-        try:
-            with os.fdopen(write_end, "wb") as stream:
-                stream.write(answers.encode())
-                stream.flush()
-                while endless:
-                    stream.write(b"\n" * 4096)
-                    stream.flush()
-        except OSError:
-            pass  # the program has ended and closed its input
-
-    feeder = threading.Thread(target=feed, daemon=True)
-    feeder.start()
-    stdout, stderr = process.communicate()
-    feeder.join()
-    return Run(command, process.returncode,
-               stdout.decode(errors="replace"), stderr.decode(errors="replace"))
+def label(package):
+    return "%s/%s" % (package["module"].strip(), package["package"].strip())
 
 
-class Installer:
+def present_paths(package, everything):
+    """The package's paths that are in the install directory: all of its
+    paths (its absent list where nothing is installed) less those absent."""
+    absent = set(package["absent"])
+    return [path for path in everything[package_key(package)] if path not in absent]
+
+
+def package_key(package):
+    return (package["module_number"], package["number"])
+
+
+def prepared_diff(install_dir, added, replaced, removed):
+    lines = ["--- %s (before)" % install_dir, "+++ %s (after)" % install_dir]
+    lines += ["+ %s" % path for path in added]
+    lines += ["~ %s (%s)" % (path, ", ".join(differs)) for path, differs in replaced]
+    lines += ["- %s" % path for path in removed]
+    return "\n".join(lines) + "\n"
+
+
+class Medium:
     def __init__(self, module):
-        p = module.params
         self.module = module
+        p = module.params
         self.mode = p["mode"]
         self.medium = p["medium"]
         self.install_dir = p["install_dir"]
-        self.lines = p["answers"].splitlines(keepends=True)
-        if self.lines and not self.lines[-1].endswith("\n"):
-            self.lines[-1] += "\n"
+        self.answers = p["answers"]
         self.program = p["installer"] or os.path.join(self.medium, "install")
         self.env = dict(os.environ, LANG="C")
         self.env.pop("INSTALL_MEDIUM_KEYRING", None)
@@ -115,168 +314,224 @@ class Installer:
         if p["keyring"]:
             self.env["INSTALL_MEDIUM_KEYRING"] = p["keyring"]
             self.keyrings = [p["keyring"]]
-        elif glob.glob(os.path.join(p["trusted_dir"], "*.gpg")):
+        elif os.path.isdir(p["trusted_dir"]) and any(
+                name.endswith(".gpg") for name in os.listdir(p["trusted_dir"])):
             self.keyrings = [p["trusted_dir"]]
+        self.selection = None
+        self.selection_file = None
+        if self.answers is None:
+            try:
+                self.selection = selection_text(p["packages"])
+            except ValueError as error:
+                module.fail_json(msg=str(error))
+            self.selection_file = os.path.join(module.tmpdir, "selection")
+            with open(self.selection_file, "w", encoding="utf-8") as stream:
+                stream.write(self.selection)
+        self.result = dict(changed=False)
+        if self.selection is not None:
+            self.result["selection"] = self.selection
 
-    def run(self, mode, answers, endless=False):
-        try:
-            return run_program([self.program, "-" + mode], answers, self.medium, self.env,
-                               endless)
-        except OSError as error:
-            self.module.fail_json(msg="cannot run the installer %s: %s"
-                                  % (self.program, error.strerror))
+    def why(self, done):
+        """The reason done gives for its failure; the selection file, a
+        temporary file of this module, is called by the option it comes
+        from."""
+        text = reason(done.stderr, done.stdout)
+        if self.selection_file:
+            text = re.sub(re.escape(self.selection_file) + r"(:\d+)?(: )?",
+                          lambda match: "packages" + (match.group(2) or ""), text)
+        return text
 
-    def confirmation(self):
-        """How many answer lines it takes to confirm the selection (None when
-        the answers never do), and the run of all of them. A binary search:
-        every longer beginning confirms it too, since "More?" is all that
-        follows."""
-        def confirms(count):
-            return self.run("verify", "".join(self.lines[:count])).has_line(CONFIRMED)
+    # --- what the host holds -------------------------------------------
 
-        whole = self.run("verify", "".join(self.lines))
-        if not whole.has_line(CONFIRMED):
-            return None, whole
-        low, high = 0, len(self.lines)
-        while low < high:
-            middle = (low + high) // 2
-            if confirms(middle):
-                high = middle
-            else:
-                low = middle + 1
-        return low, whole
-
-    def confirmed(self):
-        """The count confirmation() finds; the host fails without one."""
-        count, whole = self.confirmation()
-        if count is None:
-            self.fail(whole, "the answers never confirm a selection (\"Is this correct?\")")
-        return count
-
-    def verify(self, count):
-        """install -verify with the answers up to the confirmation, then
-        Enter at every "More?", so that the whole report is made."""
-        run = self.run("verify", "".join(self.lines[:count]), endless=True)
-        missing = {kind: int(number or 0) for kind, _, number in MISSING.findall(run.stdout)}
-        return run, missing
-
-    def checkmedium(self):
+    def state(self, install_dir=None):
+        """checkmedium --state for install_dir (the install directory by
+        default): the packages, in table-of-contents order."""
         program = shutil.which(self.module.params["checkmedium"])
         if program is None:
-            self.module.fail_json(
-                msg="checkmedium is not on this host (%s): install it beside the installer "
-                    "(cmake --install puts it in PREFIX/bin) or name it with "
-                    "install_medium_checkmedium" % self.module.params["checkmedium"])
-        command = [program]
+            self.fail("checkmedium is not on this host (%s): install it beside the installer "
+                      "(cmake --install puts it in PREFIX/bin) or name it with "
+                      "install_medium_checkmedium" % self.module.params["checkmedium"])
+        command = [program, "--state"]
+        if self.selection_file:
+            command += ["--selection", self.selection_file]
         for keyring in self.keyrings:
             command += ["--keyring", keyring]
-        command += [self.medium, "--installed", self.install_dir]
-        result = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                stdin=subprocess.DEVNULL, env=self.env)
-        return Run(command, result.returncode, result.stdout.decode(errors="replace"),
-                   result.stderr.decode(errors="replace"))
+        command += [self.medium, "--installed", install_dir or self.install_dir]
+        done = run(command, self.env)
+        if done.rc != 0:
+            self.fail("checkmedium: %s" % self.why(done),
+                      checkmedium_stderr=done.stderr)
+        try:
+            return json.loads(done.stdout)["packages"]
+        except (ValueError, KeyError, TypeError) as error:
+            self.fail("checkmedium --state wrote no state (%s): is it older than this role?"
+                      % error)
+        return None
 
-    def fail(self, run, what, changed=False, **extra):
-        self.module.fail_json(msg="%s: %s" % (what, run.why()), rc=run.rc, stdout=run.stdout,
-                              stderr=run.stderr, changed=changed, **extra)
+    def everything(self):
+        """Every path of every package: the state of an install directory
+        that does not exist lists them all as absent."""
+        nowhere = os.path.join(self.module.tmpdir, "nothing-installed")
+        return {package_key(p): p["absent"] for p in self.state(nowhere)}
 
-    def matches(self):
-        """Whether the install directory already holds what the answers
-        choose, as the medium has it; with the reason when it does not."""
-        count, _ = self.confirmation()
-        if count is None:
-            return False, "the answers never confirm a selection"
-        run, missing = self.verify(count)
-        if run.rc != 0 or not run.has_line(FINISHED["verify"]):
-            return False, "install -verify: %s" % run.why()
-        if missing.get("files") or missing.get("directories"):
-            return False, ("install -verify: %d file(s) and %d directory(ies) missing"
-                           % (missing.get("files", 0), missing.get("directories", 0)))
-        check = self.checkmedium()
-        if check.rc != 0:
-            return False, "checkmedium --installed: %s" % check.why()
-        return True, check.why()
+    # --- the installer -------------------------------------------------
+
+    def install(self, mode):
+        if not os.access(self.program, os.X_OK):
+            self.fail("no installer at %s" % self.program)
+        if self.answers is not None:
+            text = self.answers if self.answers.endswith("\n") else self.answers + "\n"
+            done = run([self.program, "-" + mode], self.env, stdin=text)
+        else:
+            done = run([self.program, "-" + mode, "--medium", self.medium, "--install-dir",
+                        self.install_dir, "--selection", self.selection_file], self.env)
+        self.result.update(rc=done.rc, stdout=done.stdout, stderr=done.stderr)
+        if done.rc != 0:
+            self.fail("install -%s: %s" % (mode, self.why(done)))
+        return done
+
+    # --- results -------------------------------------------------------
+
+    def fail(self, msg, **extra):
+        self.result.update(extra)
+        self.module.fail_json(msg=msg, **self.result)
+
+    def finish(self, changed, msg, diff=None):
+        self.result.update(changed=changed, msg=msg)
+        # With recorded answers, what the run takes is not known beforehand:
+        # the lists are what it could at most touch, not a diff.
+        if diff is not None and self.answers is None and self.module._diff:
+            self.result["diff"] = dict(prepared=diff)
+        self.module.exit_json(**self.result)
+
+    def record(self, packages, added=(), replaced=(), removed=(), not_installed=()):
+        self.result.update(packages=packages, added=list(added),
+                           replaced=[path for path, _ in replaced], removed=list(removed),
+                           not_installed=list(not_installed))
+        return prepared_diff(self.install_dir, added, replaced, removed)
+
+    # --- the modes -----------------------------------------------------
 
     def require_medium(self):
-        if not os.path.isdir(self.medium):
-            self.module.fail_json(msg="no medium at %s" % self.medium)
+        if os.path.isdir(self.medium):
+            return
+        if self.module.check_mode and self.module.params["medium_pending"]:
+            self.finish(True, "the medium is not on the host yet: it would be copied to %s "
+                              "first, then read" % self.medium)
+        self.fail("no medium at %s" % self.medium)
 
     def load(self):
-        if not os.path.isdir(self.medium) and self.module.check_mode:
-            self.module.exit_json(changed=True, msg="would load (the medium is not here yet)")
-        self.require_medium()
-        if os.path.isdir(self.install_dir):
-            same, reason = self.matches()
-            if same:
-                self.module.exit_json(changed=False, msg="already installed: %s" % reason)
-        else:
-            reason = "%s does not exist" % self.install_dir
+        packages = self.state()
+        wanted = [p for p in packages if p["selected"] or
+                  (self.answers is not None and p["state"] != "installed")]
+        missing = [p for p in wanted if p["state"] != "installed"]
+        added = [path for p in missing for path in p["absent"]]
+        replaced = [(d["path"], d["differs"]) for p in missing for d in p["different"]]
+        diff = self.record(packages, added, replaced,
+                           not_installed=["%s (%s)" % (label(p), p["state"]) for p in missing])
+        if not missing:
+            self.finish(False, "every selected package is installed (%d)" % len(wanted)
+                        if self.answers is None else "every package of the medium is installed",
+                        diff)
+        what = "%d package(s) not installed (%s)" % (
+            len(missing), ", ".join(label(p) for p in missing))
+        if self.answers is not None:
+            what = "the recorded answers choose the packages; not installed on this host: " + \
+                what
         if self.module.check_mode:
-            self.module.exit_json(changed=True, msg="would load: %s" % reason)
-        if not os.path.isdir(self.install_dir) and self.module.params["create_dir"]:
-            os.makedirs(self.install_dir, mode=0o755)
-        run = self.run("load", "".join(self.lines))
-        if run.rc != 0 or not run.has_line(FINISHED["load"]):
-            self.fail(run, "install -load failed (status %d)" % run.rc, changed=True)
-        self.module.exit_json(changed=True, msg="loaded: %s" % reason, rc=run.rc,
-                              stdout=run.stdout, stderr=run.stderr)
+            parent = os.path.dirname(self.install_dir.rstrip("/")) or "/"
+            if not os.path.isdir(self.install_dir) and not os.path.isdir(parent):
+                self.fail("a load would fail: %s does not exist, nor its parent %s"
+                          % (self.install_dir, parent))
+            self.finish(True, "would load: " + what, diff)
+        self.install("load")
+        self.after(packages, "loaded: " + what)
+        self.finish(True, "loaded: " + what, diff)
 
-    def verify_mode(self):
+    def after(self, before, done):
+        """After a run: with answers, whether anything changed; with a
+        selection, that a load left every selected package installed."""
+        now = self.state()
+        if self.answers is not None:
+            if now == before:
+                self.finish(False, "the installer ran; nothing changed")
+            return
+        if self.mode == "load":
+            left = [p for p in now if p["selected"] and p["state"] != "installed"]
+            if left:
+                self.fail("%s, yet not installed now: %s" % (done, ", ".join(
+                    "%s (%s)" % (label(p), p["state"]) for p in left)))
+
+    def verify(self):
         if not os.path.isdir(self.install_dir):
-            self.module.fail_json(msg="%s does not exist" % self.install_dir)
-        self.require_medium()
-        run, missing = self.verify(self.confirmed())
-        if run.rc != 0 or not run.has_line(FINISHED["verify"]) or len(missing) != 2:
-            self.fail(run, "install -verify failed (status %d)" % run.rc)
-        result = dict(rc=run.rc, stdout=run.stdout, stderr=run.stderr,
-                      missing_files=missing["files"], missing_directories=missing["directories"])
-        if missing["files"] or missing["directories"]:
-            self.module.fail_json(msg="%d file(s) and %d directory(ies) missing"
-                                  % (missing["files"], missing["directories"]), **result)
-        self.module.exit_json(changed=False, msg="nothing missing", **result)
+            self.fail("%s does not exist" % self.install_dir)
+        packages = self.state()
+        if self.answers is not None:
+            checked = [p for p in packages if p["state"] != "absent"]
+        else:
+            checked = [p for p in packages if p["selected"]]
+        bad = [p for p in checked if p["state"] != "installed"]
+        self.record(packages, not_installed=["%s (%s)" % (label(p), p["state"]) for p in bad])
+        if bad:
+            self.fail("%d selected package(s) not installed as the medium has them: %s" % (
+                len(bad), "; ".join(
+                    "%s is %s (%d absent, %d different)" % (
+                        label(p), p["state"], len(p["absent"]), len(p["different"]))
+                    for p in bad)))
+        if self.answers is None:
+            # The installer's own report, for the record; it reads the
+            # medium as a load would, and a failure there fails the host.
+            self.install("verify")
+        self.finish(False, "%d package(s) installed as the medium has them" % len(checked))
 
     def remove(self):
         if not os.path.isdir(self.install_dir):
-            self.module.exit_json(changed=False, msg="%s does not exist" % self.install_dir)
-        self.require_medium()
-        count = self.confirmed()
+            self.finish(False, "%s does not exist: nothing to remove" % self.install_dir)
+        packages = self.state()
+        going = [p for p in packages if not p["required"] and p["state"] != "absent" and
+                 (p["selected"] or self.answers is not None)]
+        if not going:
+            self.record(packages)
+            self.finish(False, "no selected package is on the host")
+        everything = self.everything()
+        removed = [path for p in going for path in present_paths(p, everything)]
+        diff = self.record(packages, removed=removed)
+        what = "%d package(s) (%s)" % (len(going), ", ".join(label(p) for p in going))
+        if self.answers is not None:
+            what = "the recorded answers choose the packages; on this host: " + what
         if self.module.check_mode:
-            # A removal cannot be tried without making it. What the medium
-            # brings and is here is the most it could delete.
-            check = self.checkmedium()
-            present = COMPARED.search(check.stdout)
-            changed = present is None or int(present.group(1)) > 0
-            self.module.exit_json(changed=changed,
-                                  msg="would remove" if changed else "nothing of the medium here")
-        # The answer to "List file names while removing?" is yes, so that
-        # what was deleted is known.
-        run = self.run("remove", "".join(self.lines[:count]) + "yes\n")
-        deleted = DELETED.findall(run.stdout)
-        if run.rc != 0 or not run.has_line(FINISHED["remove"]):
-            self.fail(run, "install -remove failed (status %d)" % run.rc,
-                      changed=bool(deleted), deleted=deleted)
-        self.module.exit_json(changed=bool(deleted), msg="%d path(s) deleted" % len(deleted),
-                              rc=run.rc, stdout=run.stdout, stderr=run.stderr, deleted=deleted)
+            self.finish(True, "would remove " + what, diff)
+        self.install("remove")
+        self.after(packages, "removed")
+        self.finish(True, "removed " + what, diff)
 
 
 def main():
     module = AnsibleModule(
         argument_spec=dict(
-            mode=dict(choices=["load", "verify", "remove"], default="load"),
+            mode=dict(type="str", choices=["load", "verify", "remove"], default="load"),
             medium=dict(type="path", required=True),
             install_dir=dict(type="path", required=True),
-            answers=dict(type="str", required=True),
+            packages=dict(type="dict", default={}),
+            answers=dict(type="str"),
             installer=dict(type="path"),
             checkmedium=dict(type="str", default="checkmedium"),
             keyring=dict(type="path"),
             trusted_dir=dict(type="path", default="/etc/install-medium/trusted.gpg.d"),
-            create_dir=dict(type="bool", default=True),
+            medium_pending=dict(type="bool", default=False),
         ),
         supports_check_mode=True,
     )
-    installer = Installer(module)
-    {"load": installer.load, "verify": installer.verify_mode,
-     "remove": installer.remove}[module.params["mode"]]()
+    p = module.params
+    for name in ("medium", "install_dir", "installer", "keyring"):
+        if p[name] and not os.path.isabs(p[name]):
+            module.fail_json(msg="%s must be an absolute path, not %r" % (name, p[name]))
+    if p["answers"] is not None and p["packages"]:
+        module.fail_json(msg="packages and answers are both given: choose the packages by "
+                             "title (packages) or with recorded answers (answers), not both")
+    medium = Medium(module)
+    medium.require_medium()
+    {"load": medium.load, "verify": medium.verify, "remove": medium.remove}[p["mode"]]()
 
 
 if __name__ == "__main__":

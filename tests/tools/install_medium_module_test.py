@@ -1,0 +1,89 @@
+"""The Ansible module's own decisions, apart from any host: the selection
+file it writes from install_medium_packages, and the line it takes as the
+reason of a failure.
+
+    python3 tests/tools/install_medium_module_test.py SOURCE_DIR
+
+Runs again on the Python that Ansible's own commands run on when this one
+has no Ansible; exit status 77 (skipped) where none has."""
+
+import importlib.util
+import os
+import shutil
+import sys
+import unittest
+
+try:
+    import ansible  # noqa: F401  (the module imports from it)
+except ImportError:
+    ansible_doc = shutil.which("ansible-doc")
+    if ansible_doc:
+        with open(ansible_doc, encoding="utf-8", errors="replace") as stream:
+            interpreter = stream.readline()[2:].strip().split(" ")[0]
+        if interpreter and os.path.realpath(interpreter) != os.path.realpath(sys.executable):
+            os.execv(interpreter, [interpreter] + sys.argv)
+    print("skipped: no Python here has Ansible (Debian package ansible-core)")
+    sys.exit(77)
+
+source_dir = sys.argv.pop(1)
+spec = importlib.util.spec_from_file_location(
+    "install_medium", source_dir + "/contrib/ansible/roles/install_medium/library/install_medium.py")
+install_medium = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(install_medium)
+
+
+class SelectionText(unittest.TestCase):
+    def test_lines(self):
+        cases = [
+            ({}, ""),
+            ({"Base tools": ["File viewer"]}, "Base tools\tFile viewer\n"),
+            ({"Base tools": ["Text editor", "File viewer"], "Sample data": "none"},
+             "Base tools\tText editor\nBase tools\tFile viewer\nSample data\tnone\n"),
+            ({"Documentation": "all", "Sample data": "default"},
+             "Documentation\tall\nSample data\tdefault\n"),
+            ({"  Padded  ": ["  title "]}, "  Padded  \t  title \n"),
+        ]
+        for packages, text in cases:
+            with self.subTest(packages=packages):
+                self.assertEqual(install_medium.selection_text(packages), text)
+
+    def test_refused(self):
+        cases = [
+            ({"Base tools": []}, "must be a list"),
+            ({"Base tools": None}, "must be a list"),
+            ({"Base tools": {"a": 1}}, "must be a list"),
+            ({"Base tools": [""]}, "non-empty"),
+            ({"Base tools": [3]}, "non-empty string"),
+            ({"": "all"}, "non-empty"),
+            ({"Base tools": ["File\tviewer"]}, "no tab or line break"),
+            ({"Base\ntools": "all"}, "no tab or line break"),
+            ({"# not a module": "all"}, "starting with '#'"),
+        ]
+        for packages, message in cases:
+            with self.subTest(packages=packages):
+                with self.assertRaisesRegex(ValueError, message):
+                    install_medium.selection_text(packages)
+
+
+class Reason(unittest.TestCase):
+    def test_last_meaningful_line(self):
+        cases = [
+            ("install: unknown package title \"X\" in module \"Base tools\"\nExiting...\n", "",
+             "install: unknown package title \"X\" in module \"Base tools\""),
+            ("03.tar: checksum does not match\n",
+             "\nAn error has occured during loading.\nRemove the packages(s) from disk, fix any\n"
+             "reported errors, and re-run the install procedure.\n",
+             "03.tar: checksum does not match"),
+            ("install: --install-dir must be absolute\nTry 'install --help' for more information.\n",
+             "", "install: --install-dir must be absolute"),
+            ("", "Loading package(s), Please wait...\nExiting...\n",
+             "Loading package(s), Please wait..."),
+            ("\n  \n", "", "no message"),
+        ]
+        for stderr, stdout, reason in cases:
+            with self.subTest(stderr=stderr):
+                self.assertEqual(install_medium.reason(stderr, stdout), reason)
+
+
+if __name__ == "__main__":
+    unittest.main()
