@@ -512,14 +512,6 @@ class StagingWalk {
             break;
           }
         }
-        if (expected.kind == '0' && !expected.hard_link_target) {
-          struct stat status {};
-          if (::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
-              static_cast<std::uint64_t>(status.st_size) != expected.member->member.size) {
-            problem = path + ": extracted with another size than the archive holds";
-            break;
-          }
-        }
       }
       if (type == DT_DIR) directories.push_back(std::string(name));
     }

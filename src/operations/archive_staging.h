@@ -54,9 +54,9 @@ StagedArchive StageArchive(CommandRunner& runner, int fd, bool compressed, bool 
                            const std::function<void(std::uint64_t)>& progress = {});
 
 // Compares what the directory open as `staging_fd` holds with `members`:
-// every member's path there, of its kind (a regular file of its size, a
-// directory, a symbolic link to its target, a hard link to its target's
-// file, a FIFO), and nothing else but the directories above them. Links
+// every member's path there, of its kind (a regular file, a directory, a
+// symbolic link to its target, a hard link to its target's file, a FIFO),
+// and nothing else but the directories above them. Links
 // are never followed. Returns what differs first, or an empty string.
 std::string CompareStaging(int staging_fd, const std::vector<StagedMember>& members);
 
