@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <deque>
 #include <optional>
 #include <unordered_map>
 
@@ -28,8 +27,7 @@ namespace installer {
 namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
-
-bool IsRegular(char type) { return type == '0' || type == '\0' || type == '7'; }
+constexpr std::uint32_t kNoMember = 0xffffffff;
 
 // The directories above `path`, nearest last.
 template <typename Visit>
@@ -46,8 +44,8 @@ bool EachDirectoryAbove(std::string_view path, Visit visit) {
 // through a link the archive made.
 class StagingFilter : public TarListener {
  public:
-  StagingFilter(MemberChooser& chooser, std::vector<StagedMember>& members)
-      : chooser_(chooser), members_(members) {}
+  StagingFilter(MemberChooser& chooser, StagedArchive& staged)
+      : chooser_(chooser), members_(staged.members), places_(staged.places) {}
 
   void OnMember(TarMember&& member, std::string_view headers) override {
     keep_ = false;
@@ -56,38 +54,52 @@ class StagingFilter : public TarListener {
     if (std::string_view(path).substr(0, path.find('/')).starts_with(kStagingPrefix))
       return Refuse(path + ": not extracted: the name is the installer's own");
     const bool through = !EachDirectoryAbove(path, [&](std::string_view above) {
-      const auto found = kinds_.find(above);
-      if (found == kinds_.end() || found->second == '5') return true;
+      const auto found = places_.find(above);
+      if (found == places_.end() || IsDirectory(found->second.kind)) return true;
       Refuse(path + ": not extracted: " + std::string(above) +
-             (found->second == '2' ? " is a symbolic link" : " is not a directory"));
+             (found->second.kind == '2' ? " is a symbolic link" : " is not a directory"));
       return false;
     });
     if (through) return;
-    if (const auto found = kinds_.find(path); found != kinds_.end()) {
-      // A directory again sets its attributes again; anything else twice
-      // is no tree the table of contents describes.
-      if (found->second == '5' && member.type == '5') {
-        out_.append(headers);
-        return;
-      }
-      return Refuse(path + ": more than one member of that name");
+    const auto there = places_.find(path);
+    if (there != places_.end()) {
+      // A directory again sets its attributes again, and a directory
+      // member may follow what lies below it; anything else twice is no
+      // tree the table of contents describes.
+      if (member.type != '5' || !IsDirectory(there->second.kind))
+        return Refuse(path + ": more than one member of that name");
+      out_.append(headers);
+      if (there->second.kind == '5') return;
     }
     char kind = member.type;
     if (member.type == '1') {
       const std::optional<std::string> target = InstallPath(member.link);
-      const auto found = target ? kinds_.find(*target) : kinds_.end();
-      if (found == kinds_.end() || found->second == '5')
+      const auto found = target ? places_.find(*target) : places_.end();
+      if (found == places_.end() || IsDirectory(found->second.kind))
         return Refuse(path + ": not extracted: a hard link to " + member.link +
                       ", which the load does not bring before it");
-      kind = found->second == '2' ? '2' : '0';
+      kind = found->second.kind == '2' ? '2' : '0';
     }
-    if (kind == '2')
-      deferred_.append(headers);
-    else
-      out_.append(headers);
+    if (there == places_.end()) {
+      if (kind == '2')
+        deferred_.append(headers);
+      else
+        out_.append(headers);
+    }
     keep_ = kind != '2' && kind != '5' && member.size != 0;
     kind = kind == '5' || kind == '2' ? kind : '0';
-    kinds_.emplace(path, kind);
+    const auto index = static_cast<std::uint32_t>(members_.size());
+    if (there != places_.end())
+      there->second = {kind, index};
+    else
+      places_.emplace(path, StagedArchive::Place{kind, index});
+    // The directories above, which /bin/tar makes where no member does.
+    for (std::string_view above = path; !above.empty();) {
+      const std::size_t slash = above.rfind('/');
+      if (slash == std::string_view::npos) break;
+      above = above.substr(0, slash);
+      if (!places_.emplace(above, StagedArchive::Place{'i', kNoMember}).second) break;
+    }
     members_.push_back({std::move(member), path, runs_, kind});
   }
   void OnData(std::string_view data) override {
@@ -101,6 +113,7 @@ class StagingFilter : public TarListener {
   std::string& deferred() { return deferred_; }
 
  private:
+  static bool IsDirectory(char kind) { return kind == '5' || kind == 'i'; }
   void Refuse(std::string why) {
     if (error_.empty()) error_ = std::move(why);
     keep_ = false;
@@ -108,11 +121,9 @@ class StagingFilter : public TarListener {
 
   MemberChooser& chooser_;
   std::vector<StagedMember>& members_;
+  std::unordered_map<std::string, StagedArchive::Place, PathHash, std::equal_to<>>& places_;
   std::string path_;
   std::vector<std::uint16_t> runs_;
-  // Each path passed on, and what it is: '5' directory, '2' symbolic link,
-  // '0' anything else.
-  std::unordered_map<std::string, char, PathHash, std::equal_to<>> kinds_;
   bool keep_ = false;
   std::string out_;
   std::string deferred_;
@@ -402,7 +413,7 @@ StagedArchive StageArchive(CommandRunner& runner, int fd, bool compressed, bool 
     staged.error = std::string("/bin/tar could not be started: ") + std::strerror(errno);
     return staged;
   }
-  StagingFilter filter(chooser, staged.members);
+  StagingFilter filter(chooser, staged);
   Stream stream(runner, fd, compressed, checksum, filter, progress);
   stream.Run(to_tar[1], staged);
   ::close(to_tar[1]);
@@ -424,130 +435,117 @@ StagedArchive StageArchive(CommandRunner& runner, int fd, bool compressed, bool 
 
 namespace {
 
-// What a staged path must be.
-struct Expected {
-  char kind;  // '0' regular file, '5' directory, '2' symbolic link, '6' FIFO
-  const StagedMember* member;
-  const std::string* hard_link_target;  // for a hard link
-  bool found = false;
-  ino_t inode = 0;
-};
-
 unsigned char DirentKind(char kind) {
   switch (kind) {
     case '5':
+    case 'i':
       return DT_DIR;
     case '2':
       return DT_LNK;
-    case '6':
-      return DT_FIFO;
     default:
       return DT_REG;
   }
 }
 
+// Walks a staging directory, each entry looked up among the places the
+// archive was read to hold.
 class StagingWalk {
  public:
-  explicit StagingWalk(const std::vector<StagedMember>& members) {
-    for (const StagedMember& staged : members) {
-      const TarMember& member = staged.member;
-      Expected expected{IsRegular(member.type) ? '0' : member.type, &staged, nullptr};
-      if (member.type == '1') {
-        hard_link_targets_.push_back(*InstallPath(member.link));
-        expected.hard_link_target = &hard_link_targets_.back();
-      }
-      expected_.emplace(staged.path, expected);
-      EachDirectoryAbove(staged.path, [&](std::string_view above) {
-        above_.emplace(above);
-        return true;
-      });
-    }
-    // A hard link is of its target's kind.
-    for (auto& [path, expected] : expected_)
-      if (expected.hard_link_target) {
-        const Expected* target = &expected_.at(*expected.hard_link_target);
-        while (target->hard_link_target) target = &expected_.at(*target->hard_link_target);
-        expected.kind = target->kind;
-      }
-  }
+  explicit StagingWalk(const StagedArchive& archive)
+      : archive_(archive), inodes_(archive.members.size(), 0) {}
 
   std::string Walk(int fd, const std::string& prefix) {
     DIR* dir = ::fdopendir(::dup(fd));
     if (dir == nullptr) return prefix + ": cannot be read in the staging directory";
     std::string problem;
     std::vector<std::string> directories;
+    std::string path = prefix.empty() ? std::string() : prefix + "/";
+    const std::size_t base = path.size();
     while (const dirent* entry = ::readdir(dir)) {
       const std::string_view name = entry->d_name;
       if (name == "." || name == "..") continue;
-      std::string path = prefix.empty() ? std::string(name) : prefix + "/" + std::string(name);
+      path.resize(base);
+      path += name;
       unsigned char type = entry->d_type;
       if (type == DT_UNKNOWN) {
         struct stat status {};
-        if (::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) type = DT_UNKNOWN;
-        else if (S_ISDIR(status.st_mode)) type = DT_DIR;
-        else if (S_ISLNK(status.st_mode)) type = DT_LNK;
-        else if (S_ISREG(status.st_mode)) type = DT_REG;
-        else if (S_ISFIFO(status.st_mode)) type = DT_FIFO;
+        if (::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0)
+          type = S_ISDIR(status.st_mode)    ? DT_DIR
+                 : S_ISLNK(status.st_mode)  ? DT_LNK
+                 : S_ISREG(status.st_mode)  ? DT_REG
+                 : S_ISFIFO(status.st_mode) ? DT_FIFO
+                                            : DT_UNKNOWN;
       }
-      const auto found = expected_.find(path);
-      if (found == expected_.end()) {
-        if (type != DT_DIR || above_.find(path) == above_.end()) {
-          problem = path + ": extracted, though the archive was not read to hold it";
-          break;
-        }
-      } else {
-        Expected& expected = found->second;
-        if (type != DirentKind(expected.kind)) {
-          problem = path + ": extracted as another kind of file than the archive was read to hold";
-          break;
-        }
-        expected.found = true;
-        expected.inode = entry->d_ino;
-        if (expected.kind == '2' && !expected.hard_link_target) {
-          std::string target(expected.member->member.link.size() + 1, '\0');
+      const auto found = archive_.places.find(path);
+      if (found == archive_.places.end()) {
+        problem = path + ": extracted, though the archive was not read to hold it";
+        break;
+      }
+      const StagedArchive::Place& place = found->second;
+      const StagedMember* member =
+          place.member == kNoMember ? nullptr : &archive_.members[place.member];
+      const bool fifo = member && member->member.type == '6';
+      if (type != (fifo ? static_cast<unsigned char>(DT_FIFO) : DirentKind(place.kind))) {
+        problem = path + ": extracted as another kind of file than the archive was read to hold";
+        break;
+      }
+      if (member) {
+        ++found_;
+        inodes_[place.member] = entry->d_ino;
+        if (place.kind == '2' && member->member.type == '2') {
+          const std::string& link = member->member.link;
+          std::string target(link.size() + 1, '\0');
           const ssize_t length = ::readlinkat(fd, entry->d_name, target.data(), target.size());
-          if (length < 0 || static_cast<std::size_t>(length) != expected.member->member.link.size() ||
-              target.compare(0, static_cast<std::size_t>(length), expected.member->member.link) != 0) {
+          if (length < 0 || static_cast<std::size_t>(length) != link.size() ||
+              target.compare(0, link.size(), link) != 0) {
             problem = path + ": extracted as a link to another target than the archive holds";
             break;
           }
         }
       }
-      if (type == DT_DIR) directories.push_back(std::string(name));
+      if (type == DT_DIR) directories.emplace_back(name);
     }
     ::closedir(dir);
     if (!problem.empty()) return problem;
     for (const std::string& name : directories) {
       const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      const std::string path = prefix.empty() ? name : prefix + "/" + name;
-      if (child < 0) return path + ": cannot be read in the staging directory";
-      problem = Walk(child, path);
+      const std::string below = prefix.empty() ? name : prefix + "/" + name;
+      if (child < 0) return below + ": cannot be read in the staging directory";
+      problem = Walk(child, below);
       ::close(child);
       if (!problem.empty()) return problem;
     }
     return {};
   }
 
+  // Every member found, each hard link the same file as its target.
   std::string Missing() const {
-    for (const auto& [path, expected] : expected_) {
-      if (!expected.found) return path + ": not extracted, though the archive was read to hold it";
-      if (expected.hard_link_target &&
-          expected.inode != expected_.at(*expected.hard_link_target).inode)
-        return path + ": not extracted as a hard link to " + *expected.hard_link_target;
+    const std::vector<StagedMember>& members = archive_.members;
+    if (found_ != members.size())
+      for (std::size_t i = 0; i < members.size(); ++i)
+        if (inodes_[i] == 0)
+          return members[i].path + ": not extracted, though the archive was read to hold it";
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (members[i].member.type != '1') continue;
+      const std::optional<std::string> target = InstallPath(members[i].member.link);
+      const auto place = target ? archive_.places.find(*target) : archive_.places.end();
+      if (place == archive_.places.end() || place->second.member == kNoMember ||
+          inodes_[place->second.member] != inodes_[i])
+        return members[i].path + ": not extracted as a hard link to " + members[i].member.link;
     }
     return {};
   }
 
  private:
-  std::deque<std::string> hard_link_targets_;
-  std::unordered_map<std::string, Expected, PathHash, std::equal_to<>> expected_;
-  PathSet above_;
+  const StagedArchive& archive_;
+  std::vector<ino_t> inodes_;
+  std::size_t found_ = 0;
 };
 
 }  // namespace
 
-std::string CompareStaging(int staging_fd, const std::vector<StagedMember>& members) {
-  StagingWalk walk(members);
+std::string CompareStaging(int staging_fd, const StagedArchive& archive) {
+  StagingWalk walk(archive);
   if (std::string problem = walk.Walk(staging_fd, ""); !problem.empty()) return problem;
   return walk.Missing();
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "medium/tar_parser.h"
@@ -32,6 +33,14 @@ struct StagedMember {
 
 struct StagedArchive {
   std::vector<StagedMember> members;  // in archive order
+  // What the staging directory holds once /bin/tar has ended, gathered
+  // while the archive is read: each member's path (`member` its position
+  // in `members`) and each directory above one (kind 'i', no member).
+  struct Place {
+    char kind;  // as StagedMember::kind, or 'i'
+    std::uint32_t member;
+  };
+  std::unordered_map<std::string, Place, PathHash, std::equal_to<>> places;
   std::string checksum;               // 64 hexadecimal digits, when asked for
   // Why nothing of the archive may be loaded: the archive cannot be read
   // or a header is refused (`error`), or a member would be written through
@@ -53,11 +62,11 @@ StagedArchive StageArchive(CommandRunner& runner, int fd, bool compressed, bool 
                            MemberChooser& chooser, int staging_fd,
                            const std::function<void(std::uint64_t)>& progress = {});
 
-// Compares what the directory open as `staging_fd` holds with `members`:
+// Compares what the directory open as `staging_fd` holds with `archive`:
 // every member's path there, of its kind (a regular file, a directory, a
 // symbolic link to its target, a hard link to its target's file, a FIFO),
 // and nothing else but the directories above them. Links
 // are never followed. Returns what differs first, or an empty string.
-std::string CompareStaging(int staging_fd, const std::vector<StagedMember>& members);
+std::string CompareStaging(int staging_fd, const StagedArchive& archive);
 
 }  // namespace installer

@@ -227,7 +227,7 @@ void RunTAR(Console& console, CommandRunner& runner, const std::string& distribu
     if (archive.program_failed) FailLoading(console);
     if (const std::optional<std::string> missing = chooser.Missing())
       FailLoading(console, *missing + ": not found in archive " + file.path());
-    if (const std::string problem = CompareStaging(staging_fd, archive.members); !problem.empty())
+    if (const std::string problem = CompareStaging(staging_fd, archive); !problem.empty())
       FailLoading(console, file.path() + ": " + problem);
   }
 
