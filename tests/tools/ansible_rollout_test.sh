@@ -45,11 +45,11 @@ sample "$scratch/delta/medium"
 sample "$scratch/controller-medium" --sign="$vendor"
 
 # gamma's product: a tool, and links that lead out of the install
-# directory.
+# directory, one of them to a path this host does not have.
 mkdir -p "$scratch/linked/app/bin" "$scratch/linked/app/lib"
 echo tool >"$scratch/linked/app/bin/tool"
 ln -s /usr/share "$scratch/linked/app/share"
-ln -s /usr/lib "$scratch/linked/app/lib/current"
+ln -s /nonexistent/install-medium-runtime "$scratch/linked/app/lib/current"
 cat >"$scratch/linked.manifest" <<'EOF'
 title Linked Software, Release 1
 module Runtime [all]
@@ -185,7 +185,7 @@ playbook
 expect "first load" changed changed changed changed
 check "the first load installed each host's packages" installed
 check "gamma's links point where the medium says" \
-  '[ "$(readlink "$scratch/gamma/opt/app/lib/current")" = /usr/lib ]'
+  '[ "$(readlink "$scratch/gamma/opt/app/lib/current")" = /nonexistent/install-medium-runtime ]'
 
 before=$(stat -c '%i %Z' "$scratch/alpha/opt/tools/view" "$scratch/gamma/opt/app/bin/tool")
 playbook
