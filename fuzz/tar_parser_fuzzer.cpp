@@ -4,8 +4,10 @@
 // reads as the same members: what the extractor is handed is what was
 // decided on. And whatever it accepts, /bin/tar lists under the same names:
 // a stream the two read two ways is refused.
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -48,8 +50,10 @@ std::optional<std::vector<std::string>> TarListing(std::string_view bytes) {
   static std::string path = [] {
     char name[] = "/tmp/tar-parser-fuzz-XXXXXX";
     const int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
-    return std::string(fd >= 0 ? name : "");
+    if (fd < 0) return std::string();
+    close(fd);
+    std::atexit([] { unlink(path.c_str()); });
+    return std::string(name);
   }();
   if (path.empty()) return std::nullopt;
   FILE* file = std::fopen(path.c_str(), "wb");
@@ -61,9 +65,21 @@ std::optional<std::vector<std::string>> TarListing(std::string_view bytes) {
   if (listing == nullptr) return std::nullopt;
   std::string text;
   char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, listing)) > 0;)
-    text.append(buffer, got);
-  pclose(listing);
+  // The fuzzer's own timer interrupts reads now and then: they are
+  // retried, so the listing is read whole.
+  for (;;) {
+    const ssize_t got = read(fileno(listing), buffer, sizeof buffer);
+    if (got > 0) {
+      text.append(buffer, static_cast<std::size_t>(got));
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    break;
+  }
+  // Only what /bin/tar itself said counts: not a listing cut short because
+  // it could not be started, or was ended by a signal.
+  const int status = pclose(listing);
+  if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) > 2) return std::nullopt;
   std::vector<std::string> names;
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t end = text.find('\n', at);

@@ -203,8 +203,12 @@ void TarParser::Header() {
       case 'L':
       case 'K': {
         // An empty name would leave the header's own to one reader and
-        // nothing to another.
-        std::string name(text.substr(0, text.find('\0')));
+        // nothing to another; one not ended within its size runs on into
+        // the padding for some readers.
+        const std::size_t end = text.find('\0');
+        if (end == std::string_view::npos)
+          return Fail("GNU long name or link not ended within its size");
+        std::string name(text.substr(0, end));
         if (name.empty()) return Fail("GNU long name or link that is empty");
         (extended_type_ == 'L' ? long_name_ : long_link_) = std::move(name);
         return;
