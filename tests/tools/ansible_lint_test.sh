@@ -33,16 +33,16 @@ out=$(ansible-doc -M "$ansible_dir/roles/install_medium/library" install_medium 
 out=$(ansible-doc -t role -r "$ansible_dir/roles" install_medium 2>&1)
 { [ $? -eq 0 ] && grep -q '^ENTRY POINT: main' <<<"$out"; } || fail "ansible-doc shows the role" "$out"
 
-# The module's argument spec, taken from the module itself, against its
-# DOCUMENTATION; the role's argument specs against its defaults.
+# The module's arguments, taken from the module itself, against its
+# DOCUMENTATION; the role's meta/argument_specs.yml against its defaults.
 # The Python that Ansible runs on, which has its modules.
 python=$(sed -n "1s/^#! *//p" "$(command -v ansible-doc)")
 out=$("${python:-python3}" - "$ansible_dir/roles/install_medium" <<'PY' 2>&1
-import importlib.util, sys, yaml
+import importlib.machinery, sys, types, yaml
 role = sys.argv[1]
-spec = importlib.util.spec_from_file_location("install_medium", role + "/library/install_medium.py")
-module = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(module)
+loader = importlib.machinery.SourceFileLoader("install_medium", role + "/library/install_medium.py")
+module = types.ModuleType(loader.name)
+loader.exec_module(module)
 
 class Captured(Exception):
     pass
@@ -60,15 +60,15 @@ yaml.safe_load(module.EXAMPLES)
 yaml.safe_load(module.RETURN)
 problems = []
 
-def compare(spec, documented, where):
-    for name in sorted(set(spec) | set(documented)):
+def compare(accepted, documented, where):
+    for name in sorted(set(accepted) | set(documented)):
         if name not in documented:
             problems.append("%s%s: not documented" % (where, name))
             continue
-        if name not in spec:
+        if name not in accepted:
             problems.append("%s%s: documented, not taken" % (where, name))
             continue
-        code, doc = spec[name], documented[name]
+        code, doc = accepted[name], documented[name]
         if not doc.get("description"):
             problems.append("%s%s: no description" % (where, name))
         for key, fallback in (("type", "str"), ("default", None), ("choices", None),

@@ -7,10 +7,11 @@ reason of a failure.
 Runs again on the Python that Ansible's own commands run on when this one
 has no Ansible; exit status 77 (skipped) where none has."""
 
-import importlib.util
+import importlib.machinery
 import os
 import shutil
 import sys
+import types
 import unittest
 
 try:
@@ -26,10 +27,10 @@ except ImportError:
     sys.exit(77)
 
 source_dir = sys.argv.pop(1)
-spec = importlib.util.spec_from_file_location(
+loader = importlib.machinery.SourceFileLoader(
     "install_medium", source_dir + "/contrib/ansible/roles/install_medium/library/install_medium.py")
-install_medium = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(install_medium)
+install_medium = types.ModuleType(loader.name)
+loader.exec_module(install_medium)
 
 
 class SelectionText(unittest.TestCase):
