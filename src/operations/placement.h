@@ -13,7 +13,6 @@
 
 #include <sys/stat.h>
 
-#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -69,7 +68,6 @@ class Placement {
   State Look(std::string_view path);
   State Staged(int archive, std::string_view path) const;
   std::string PlaceMember(int run, const RunMember& member);
-  std::string_view Own(std::string_view path);
   bool Perform(const Op& op, bool undo);
   void Undo(std::size_t done);
 
@@ -82,7 +80,6 @@ class Placement {
   std::unordered_map<std::string_view, int> last_run_;
   std::unordered_map<std::string_view, State> overlay_;
   std::unordered_map<std::string_view, bool> filled_;  // directories that receive members
-  std::deque<std::string> owned_;
   std::vector<Op> ops_;
   // The attributes each directory member gets at the end, from the
   // staging directory of the last run that extracts it.

@@ -32,7 +32,6 @@ class StagingArea {
   int MakeArchiveDirectory(int archive);
   // Removes the staging directory now; safe to call twice.
   void Remove();
-  const std::string& name() const { return name_; }
 
  private:
   int install_fd_;
