@@ -36,8 +36,8 @@ void WriteTarArchive(CommandRunner& runner, const std::string& staging_dir,
     Run(runner,
         {"/bin/tar", "--create", "--file=" + archive_path, "--no-recursion",
          "--directory=" + staging_dir, "--owner=0", "--group=0", "--numeric-owner",
-         "--hard-dereference", "--null", "--verbatim-files-from", "--no-unquote",
-         "--files-from=" + list_path},
+         "--hard-dereference", "--format=pax", "--pax-option=delete=atime,delete=ctime", "--null",
+         "--verbatim-files-from", "--no-unquote", "--files-from=" + list_path},
         "writing " + archive_path);
   } catch (...) {
     unlink(list_path.c_str());

@@ -16,7 +16,11 @@ namespace installer::authoring {
 // that extraction as root never hands a file to a user id of the machine
 // the medium was written on. Every file's content is stored in its own
 // member, never as a hard link to another (which a package loaded without
-// that other could not make). The member list goes through `list_path`, a scratch
+// that other could not make). Modification times are kept to the
+// nanosecond: a member whose time has a fraction of a second carries it in
+// one extended header of its own, which holds its long name too; access
+// and change times are not stored, so the same tree writes the same
+// archive. The member list goes through `list_path`, a scratch
 // file deleted afterwards; names are passed literally (no option, quoting
 // or pattern meaning). All paths are absolute. Throws AuthoringError when
 // /bin/tar cannot run or fails.
