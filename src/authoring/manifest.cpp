@@ -45,6 +45,11 @@ class Parser {
   }
 
  private:
+  // What the directive before is, for an exclude line: an optional line
+  // with a "DIR/..." path (or an exclude line below one), or a faulty
+  // optional line.
+  enum class Above { kOther, kOptionalLine, kFaultyOptionalLine };
+
   void Directive(std::string_view text) {
     // A NUL would cut the path short on its way to the archive.
     if (text.find('\0') != std::string_view::npos) Fail("a NUL byte; a manifest is text");
@@ -54,16 +59,51 @@ class Parser {
     const std::string_view directive = trimmed.substr(0, blank);
     const std::string_view rest =
         blank == std::string_view::npos ? std::string_view() : Trim(trimmed.substr(blank));
+    const Above above = above_;
+    above_ = Above::kOther;
+    if (directive == "exclude") return Exclude(rest, above);
     if (directive == "title") return Title(rest);
     if (directive == "module") return ModuleLine(rest);
     if (directive == "required") return Package(PackageKind::kRequired, rest);
     if (directive == "optional") return Package(PackageKind::kOptional, rest);
     Fail("unknown directive " + Quoted(directive) +
-         "; expected title, module, required or optional");
+         "; expected title, module, required, optional or exclude");
   }
 
   [[noreturn]] void Fail(const std::string& message) const {
     throw LineError(file_, number_, message);
+  }
+
+  // An exclude line: before the first module, for every "DIR/..." path;
+  // else for those of the optional line right above it (exclude lines,
+  // blank lines and comments between them).
+  void Exclude(std::string_view rest, Above above) {
+    std::vector<Exclusion>* exclusions = &manifest_.exclusions;
+    if (!manifest_.modules.empty()) {
+      // The line it belongs to is named as faulty already.
+      if (above == Above::kFaultyOptionalLine) {
+        above_ = above;
+        return;
+      }
+      if (above != Above::kOptionalLine)
+        Fail(
+            "an exclude line belongs right below an optional line with a DIR/... path, or "
+            "before the first module line for every such path");
+      exclusions = &manifest_.modules.back().packages.back().exclusions;
+    }
+    std::vector<Word> words;
+    try {
+      words = SplitWords(rest);
+    } catch (const std::invalid_argument& fault) {
+      Fail(fault.what());
+    }
+    if (words.empty()) Fail("no pattern after exclude");
+    for (const Word& word : words) {
+      const std::string fault = ExclusionFault(word.text);
+      if (!fault.empty()) Fail(fault);
+    }
+    for (Word& word : words) exclusions->push_back({number_, std::move(word.text)});
+    if (!manifest_.modules.empty()) above_ = Above::kOptionalLine;
   }
 
   void Title(std::string_view text) {
@@ -102,6 +142,7 @@ class Parser {
 
   // The words after the directive: the title, the volume, the paths.
   void Package(PackageKind kind, std::string_view rest) {
+    if (kind == PackageKind::kOptional) above_ = Above::kFaultyOptionalLine;
     if (manifest_.modules.empty()) Fail("a package line before the first module line");
     std::vector<Word> words;
     try {
@@ -135,6 +176,10 @@ class Parser {
     line.continues = kind == PackageKind::kOptional && !packages.empty() &&
                      packages.back().kind == PackageKind::kOptional &&
                      SameColumns(packages.back().title, line.title);
+    above_ = kind == PackageKind::kOptional &&
+                     std::any_of(line.paths.begin(), line.paths.end(), TakesEverythingBelow)
+                 ? Above::kOptionalLine
+                 : Above::kOther;
     manifest_.modules.back().packages.push_back(std::move(line));
   }
 
@@ -161,6 +206,7 @@ class Parser {
   const std::string& file_;
   int number_ = 0;
   std::optional<int> title_line_;
+  Above above_ = Above::kOther;
   Manifest manifest_;
 };
 

@@ -9,6 +9,9 @@
 //   required "TITLE" VV: PATH           a required line of the module above
 //   optional "TITLE" VV: PATH [PATH...] an optional package of the module
 //                                         above, its paths from volume VV
+//   exclude PATTERN [PATTERN...]        paths the "DIR/..." paths of the
+//                                         optional line above leave out; before
+//                                         the first module, of every line
 //
 // Modules are numbered 01, 02, ... in the order written. Each path of an
 // optional line becomes one entry line: the first flagged 'O', the others
@@ -19,7 +22,8 @@
 // path, and two adjacent required lines must differ in their titles.
 // A path token may be enclosed in double quotes. A path "DIR/..." on an
 // optional line stands for everything below DIR in the staging tree ("..."
-// alone for the whole tree), each a line of its own.
+// alone for the whole tree), each a line of its own, but for what an exclude
+// line leaves out (exclusions.h).
 
 #include <istream>
 #include <string>
@@ -27,6 +31,7 @@
 #include <vector>
 
 #include "authoring/authoring_error.h"
+#include "authoring/exclusions.h"
 
 namespace installer::authoring {
 
@@ -49,6 +54,8 @@ struct PackageLine {
   // An optional line right below an optional line of the same title: the
   // same package, which goes on (in another volume, say).
   bool continues = false;
+  // What its "DIR/..." paths leave out, from the exclude lines below it.
+  std::vector<Exclusion> exclusions;
 };
 
 struct Module {
@@ -68,6 +75,9 @@ struct ManifestFault {
 struct Manifest {
   std::string title;
   std::vector<Module> modules;  // at most 99
+  // What every "DIR/..." path leaves out, from the exclude lines before the
+  // first module line.
+  std::vector<Exclusion> exclusions;
   // Every line that cannot be read, in order; the lines are read all the
   // same (a faulty line adds nothing, but a faulty module line opens its
   // module).

@@ -8,11 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string_view>
+#include <unordered_set>
 
 #include "authoring/archive_writer.h"
 #include "authoring/authoring_error.h"
 #include "authoring/checksum_list_writer.h"
 #include "authoring/interruption.h"
+#include "authoring/left_out_report.h"
 #include "authoring/link_warnings.h"
 #include "authoring/list_signer.h"
 #include "authoring/pending_medium.h"
@@ -94,8 +97,13 @@ std::vector<std::string> WriteMedium(const Manifest& manifest, const std::string
   if (LiesIn(output_dir, staging))
     throw ToolError(output_dir + " lies inside the staging tree " + staging +
                     "; the medium would be staged into itself");
-  const std::vector<StagedPath> tree = StagedBelow(staging, "");
   const TableOfContents toc = MakeTableOfContents(manifest, manifest_file, staging);
+  std::unordered_set<std::string_view> left_out;
+  for (const LeftOut& left : toc.left_out) left_out.insert(left.path);
+  const std::vector<StagedPath> tree = StagedBelow(staging, "");
+  for (const StagedPath& staged : tree)
+    if (staged.special && !left_out.contains(staged.path))
+      throw ToolError(SpecialFileFault(staging, staged));
   if (options.compressed_probe >= 0 &&
       std::none_of(toc.volumes.begin(), toc.volumes.end(),
                    [](const ArchiveVolume& v) { return v.name == kProbedVolume; }))
@@ -104,6 +112,7 @@ std::vector<std::string> WriteMedium(const Manifest& manifest, const std::string
                     "02tar.z, 02tar.Z or 02TAR.Z to tell that the archives are compressed");
   const std::vector<std::string> extra_names = ExtraNames(options);
   if (options.warnings) {
+    ReportLeftOut(manifest, toc, manifest_file, *options.warnings);
     WarnOfLinksOutOfTheProduct(toc, *options.warnings);
   }
 
@@ -157,9 +166,11 @@ std::vector<std::string> WriteMedium(const Manifest& manifest, const std::string
     if (image) image->Commit();
   }
 
+  // What an exclude line left out is said already.
   std::vector<std::string> named;
   for (const ArchiveVolume& volume : toc.volumes)
     named.insert(named.end(), volume.members.begin(), volume.members.end());
+  for (const LeftOut& left : toc.left_out) named.push_back(left.path);
   std::sort(named.begin(), named.end());
   return UnnamedPaths(tree, named);
 }

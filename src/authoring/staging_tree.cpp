@@ -43,11 +43,8 @@ void Walk(const std::string& staging_dir, const std::string& relative,
     struct stat info {};
     if (lstat((staging_dir + "/" + path).c_str(), &info) != 0)
       throw SystemError(staging_dir + "/" + path, errno);
-    if (const char* kind = SpecialKind(info.st_mode))
-      throw ToolError("'" + path + "' in the staging tree " + staging_dir + " is " + kind +
-                      "; a medium carries files, directories and links only");
     if (S_ISDIR(info.st_mode)) Walk(staging_dir, path, out);
-    out.push_back({path, S_ISDIR(info.st_mode)});
+    out.push_back({path, S_ISDIR(info.st_mode), SpecialKind(info.st_mode)});
   }
 }
 
@@ -58,6 +55,11 @@ std::vector<StagedPath> StagedBelow(const std::string& staging_dir,
   std::vector<StagedPath> out;
   Walk(staging_dir, relative_dir, out);
   return out;
+}
+
+std::string SpecialFileFault(const std::string& staging_dir, const StagedPath& staged) {
+  return "'" + staged.path + "' in the staging tree " + staging_dir + " is " + staged.special +
+         "; a medium carries files, directories and links only";
 }
 
 std::vector<std::string> UnnamedPaths(const std::vector<StagedPath>& tree,

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "authoring/authoring_error.h"
+#include "authoring/exclusions.h"
 #include "authoring/package_order.h"
 #include "authoring/staging_tree.h"
 #include "medium/toc_format.h"
@@ -99,24 +100,42 @@ std::size_t VolumeNamed(std::vector<ArchiveVolume>& volumes,
 }
 
 // The paths a manifest path stands for: itself, or, for "DIR/..." (or
-// "..." for the whole tree), everything below DIR in the staging tree.
+// "..." for the whole tree), everything below DIR in the staging tree but
+// what `exclusions` leave out, which goes to `left_out`. A path below DIR
+// that the table of contents cannot hold, or that is no file, directory
+// or link, adds a fault of its own to `faults`; so does an expansion that
+// yields nothing.
 std::vector<std::string> Expand(const Staging& staging, const std::string& path,
-                                const std::string& manifest_file, int line) {
+                                const std::vector<const Exclusion*>& exclusions,
+                                const std::string& manifest_file, int line,
+                                std::vector<LeftOut>& left_out,
+                                std::vector<ManifestFault>& faults) {
   if (!TakesEverythingBelow(path)) return {path};
   const std::string directory =
       path.substr(0, path.size() - kEverythingBelow.size() - (path == kEverythingBelow ? 0 : 1));
   if (!directory.empty() && Stage(staging, directory, manifest_file, line).kind != 'D')
     throw LineError(manifest_file, line,
                     "'" + path + "': '" + directory + "' is not a directory of the staging tree");
+  Expansion expansion = LeaveOut(StagedBelow(staging.path(), directory), exclusions);
   std::vector<std::string> paths;
-  for (StagedPath& staged : StagedBelow(staging.path(), directory)) {
-    const std::string fault = PathFault(staged.path);
-    if (!fault.empty()) throw LineError(manifest_file, line, "in '" + path + "': " + fault);
+  for (StagedPath& staged : expansion.kept) {
+    std::string fault = PathFault(staged.path);
+    if (fault.empty() && staged.special) fault = SpecialFileFault(staging.path(), staged);
+    if (!fault.empty()) {
+      faults.push_back(
+          {line, LineError(manifest_file, line,
+                           "in '" + path + "': " + fault + "; an exclude line can leave it out")
+                     .what()});
+      continue;
+    }
     paths.push_back(std::move(staged.path));
   }
-  if (paths.empty())
+  left_out.insert(left_out.end(), std::make_move_iterator(expansion.left_out.begin()),
+                  std::make_move_iterator(expansion.left_out.end()));
+  if (paths.empty() && expansion.kept.empty())
     throw LineError(manifest_file, line,
-                    "'" + path + "': nothing lies below it in the staging tree");
+                    "'" + path + "': nothing lies below it in the staging tree" +
+                        (expansion.left_out.empty() ? "" : " but what exclude lines leave out"));
   return paths;
 }
 
@@ -147,9 +166,13 @@ TableOfContents MakeTableOfContents(const Manifest& manifest, const std::string&
       while (end < lines.size() && lines[end].continues) ++end;
       std::vector<Entry> entries;
       for (std::size_t i = first; i < end; ++i) {
+        std::vector<const Exclusion*> exclusions;
+        for (const Exclusion& exclusion : lines[i].exclusions) exclusions.push_back(&exclusion);
+        for (const Exclusion& exclusion : manifest.exclusions) exclusions.push_back(&exclusion);
         for (const std::string& written : lines[i].paths) {
           try {
-            for (std::string& path : Expand(staging, written, manifest_file, lines[i].line)) {
+            for (std::string& path : Expand(staging, written, exclusions, manifest_file,
+                                            lines[i].line, result.left_out, faults)) {
               StagedFile staged = Stage(staging, path, manifest_file, lines[i].line);
               entries.push_back({&lines[i], std::move(path), std::move(staged)});
             }

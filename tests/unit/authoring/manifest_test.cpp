@@ -125,7 +125,7 @@ TEST(ManifestTest, RefusesWhatTheTableOfContentsCannotHoldNamingTheLine) {
        "3: a module line ends with [all] or [none], the default answer of its package "
        "question"},
       {head + "package \"Editor\" 02: a\n",
-       "3: unknown directive 'package'; expected title, module, required or optional"},
+       "3: unknown directive 'package'; expected title, module, required, optional or exclude"},
       {head + "title U\n", "3: a second title line (the first is line 1)"},
       {"title " + std::string(508, 'x') + "\n",
        "1: the distribution title is 508 characters long; at most 507 fit on the title line"},
@@ -140,8 +140,63 @@ TEST(ManifestTest, RefusesWhatTheTableOfContentsCannotHoldNamingTheLine) {
       {head + "required \"All\" 02: ...\n",
        "3: a required line names one path, so '...' (everything below a directory) "
        "belongs on an optional line"},
+      // An exclude line belongs below an optional line with a DIR/... path,
+      // or before every module.
+      {head + "exclude *~\n",
+       "3: an exclude line belongs right below an optional line with a DIR/... path, or "
+       "before the first module line for every such path"},
+      {head + "required \"Tools\" 02: tools\nexclude *~\n",
+       "4: an exclude line belongs right below an optional line with a DIR/... path, or "
+       "before the first module line for every such path"},
+      {head + "optional \"Editor\" 02: tools/edit\nexclude *~\n",
+       "4: an exclude line belongs right below an optional line with a DIR/... path, or "
+       "before the first module line for every such path"},
+      {head + "optional \"Docs\" 02: doc/...\nmodule N [all]\nexclude *~\n",
+       "5: an exclude line belongs right below an optional line with a DIR/... path, or "
+       "before the first module line for every such path"},
+      {head + "optional \"Docs\" 02: doc/...\nexclude\n", "4: no pattern after exclude"},
+      {"title T\nexclude \"\"\n", "2: an empty exclude pattern"},
+      {"title T\nexclude /doc/x\n",
+       "2: the exclude pattern '/doc/x' begins with '/'; a pattern with a '/' is matched from "
+       "the top of the staging tree"},
+      {"title T\nexclude build/\n",
+       "2: the exclude pattern 'build/' ends with '/'; a pattern names files, links and "
+       "directories alike"},
   };
   for (const auto& c : cases) EXPECT_EQ(Refusal(c.text), "m.manifest:" + c.message) << c.text;
+}
+
+// Exclude lines before the first module hold for every line; those below
+// an optional line (comments and blank lines between) for that line alone.
+// An exclude line below a faulty optional line adds no fault of its own.
+TEST(ManifestTest, ExcludeLinesBelongToTheManifestOrToTheLineAbove) {
+  std::istringstream in(
+      "title T\n"
+      "exclude *~ \"old notes.rst\"\n"
+      "module M [all]\n"
+      "optional \"Docs\" 02: doc/...\n"
+      "# build leftovers\n"
+      "\n"
+      "exclude build \"doc/*/[ab]*.o\"\n"
+      "exclude \\*\n"
+      "optional \"Docs\" 03: man/...\n");
+  const Manifest manifest = ReadManifest(in, "m.manifest");
+  ASSERT_TRUE(manifest.faults.empty()) << manifest.faults.front().text;
+  const auto patterns = [](const std::vector<Exclusion>& exclusions) {
+    std::vector<std::string> out;
+    for (const Exclusion& e : exclusions) out.push_back(std::to_string(e.line) + " " + e.pattern);
+    return out;
+  };
+  EXPECT_EQ(patterns(manifest.exclusions), (std::vector<std::string>{"2 *~", "2 old notes.rst"}));
+  const std::vector<PackageLine>& lines = manifest.modules.at(0).packages;
+  EXPECT_EQ(patterns(lines.at(0).exclusions),
+            (std::vector<std::string>{"7 build", "7 doc/*/[ab]*.o", "8 \\*"}));
+  EXPECT_TRUE(lines.at(1).exclusions.empty());
+
+  std::istringstream faulty("title T\nmodule M [all]\noptional \"Docs\" 2: doc/...\nexclude *~\n");
+  const Manifest refused = ReadManifest(faulty, "m.manifest");
+  ASSERT_EQ(refused.faults.size(), 1u);
+  EXPECT_EQ(refused.faults[0].line, 3);
 }
 
 TEST(ManifestTest, RefusesAManifestWithoutTitle) {

@@ -288,12 +288,69 @@ TEST_F(MediumWriterTest, DirectoryLinesThatCannotBeExpandedAreRefused) {
        "m.manifest:3: 'empty/...': nothing lies below it in the staging tree"},
       {"optional \"A\" 02: dir/...",
        "m.manifest:3: in 'dir/...': the path 'dir/my file' holds a blank or tab, which ends a "
-       "path in the table of contents"},
+       "path in the table of contents; an exclude line can leave it out"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Write(head + c.line + "\n"), c.refusal);
     EXPECT_FALSE(dir.Exists("out"));
   }
+}
+
+// Exclude lines leave paths out of DIR/... lines: the medium carries the
+// rest, mkmedium names the topmost path each pattern left out and warns of a
+// pattern that left nothing out; nothing left out is called unnamed. A name
+// the table of contents cannot carry, or a FIFO, is refused unless left out,
+// each one named.
+TEST_F(MediumWriterTest, ExcludeLinesLeavePathsOut) {
+  dir.Write("staging/doc/a.txt", "a");
+  dir.Write("staging/doc/a.txt~", "backup");
+  dir.Write("staging/doc/python 2 sunset.rst", "blank");
+  dir.Write("staging/doc/build/x.o", "o");
+  dir.Write("staging/doc/build/my notes", "blank below a directory left out");
+  dir.Write("staging/doc/sub/b.txt", "b");
+  dir.Write("staging/doc/sub/b.txt~", "backup");
+  dir.Write("staging/man/m.1~", "backup");
+  dir.Write("staging/man/m.1", "m");
+  ASSERT_EQ(mkfifo((dir / "staging/doc/sub/fifo").c_str(), 0644), 0);
+  const std::string head = "title T\nexclude *~ \"*.swp\"\nmodule M [all]\n";  // lines 1 to 3
+  const std::string docs = "optional \"Docs\" 02: doc/...\n";                  // line 4
+  const std::string man = "optional \"Manual\" 02: man/...\n";
+
+  std::ostringstream report;
+  MediumOptions options;
+  options.warnings = &report;
+  std::istringstream in(head + docs + "exclude \"python 2 sunset.rst\" build doc/sub/fifo\n" + man);
+  const Manifest manifest = ParseManifest(in, "m.manifest");
+  EXPECT_EQ(WriteMedium(manifest, "m.manifest", dir / "staging", dir / "out", options, posix),
+            std::vector<std::string>{});
+  EXPECT_EQ(Members(dir / "out/02.tar"), "doc/a.txt\ndoc/sub/b.txt\ndoc/sub/\nman/m.1\n");
+  EXPECT_EQ(report.str(),
+            "mkmedium: m.manifest:2: '*~' leaves out 'doc/a.txt~'\n"
+            "mkmedium: m.manifest:5: 'build' leaves out 'doc/build'\n"
+            "mkmedium: m.manifest:5: 'python 2 sunset.rst' leaves out 'doc/python 2 sunset.rst'\n"
+            "mkmedium: m.manifest:2: '*~' leaves out 'doc/sub/b.txt~'\n"
+            "mkmedium: m.manifest:5: 'doc/sub/fifo' leaves out 'doc/sub/fifo'\n"
+            "mkmedium: m.manifest:2: '*~' leaves out 'man/m.1~'\n"
+            "mkmedium: warning: m.manifest:2: the exclude pattern '*.swp' leaves nothing out\n");
+
+  // Without the line's own exclude line, each name it left out is refused.
+  EXPECT_EQ(Write(head + docs + man),
+            "m.manifest:4: in 'doc/...': the path 'doc/build/my notes' holds a blank or tab, which "
+            "ends a path in the table of contents; an exclude line can leave it out\n"
+            "m.manifest:4: in 'doc/...': the path 'doc/python 2 sunset.rst' holds a blank or tab, "
+            "which ends a path in the table of contents; an exclude line can leave it out\n"
+            "m.manifest:4: in 'doc/...': 'doc/sub/fifo' in the staging tree " +
+                (dir / "staging") +
+                " is a FIFO; a medium carries files, directories and links only; an exclude line "
+                "can leave it out");
+  // A FIFO outside every DIR/... line is refused as before.
+  EXPECT_EQ(Write(head + "optional \"Docs\" 02: doc/a.txt\n"),
+            "mkmedium: 'doc/sub/fifo' in the staging tree " + (dir / "staging") +
+                " is a FIFO; a medium carries files, directories and links only");
+  // A line whose every path is left out takes nothing.
+  EXPECT_EQ(Write(head + man + "exclude m.1\n"),
+            "m.manifest:4: 'man/...': nothing lies below it in the staging tree but what exclude "
+            "lines leave out");
 }
 
 // Extraction as root gives root the installed files, whoever owned them

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "authoring/authoring_error.h"
@@ -39,7 +40,7 @@ TEST(StagedBelowTest, SortedNamesWithEachDirectoryAfterItsContents) {
   EXPECT_EQ(Paths(StagedBelow(dir / "s", "a")), (std::vector<std::string>{"a/y/x", "a/y/", "a/z"}));
 }
 
-TEST(StagedBelowTest, RefusesDeviceNodesFifosAndSockets) {
+TEST(StagedBelowTest, ListsDeviceNodesFifosAndSocketsAsSpecial) {
   ScratchDir dir;
   dir.Write("s/ok", "x");
   const struct {
@@ -62,14 +63,14 @@ TEST(StagedBelowTest, RefusesDeviceNodesFifosAndSockets) {
     } else if (mknod(path.c_str(), S_IFCHR | 0644, makedev(1, 3)) != 0) {
       continue;  // making device nodes needs privilege
     }
-    try {
-      StagedBelow(dir / "s", "");
-      ADD_FAILURE() << c.name << " accepted";
-    } catch (const AuthoringError& fault) {
-      EXPECT_EQ(std::string(fault.what()),
-                "mkmedium: 'deep/" + std::string(c.name) + "' in the staging tree " + (dir / "s") +
-                    " is " + c.kind + "; a medium carries files, directories and links only");
-    }
+    const std::vector<StagedPath> tree = StagedBelow(dir / "s", "");
+    const auto special = std::find_if(tree.begin(), tree.end(),
+                                      [](const StagedPath& staged) { return staged.special; });
+    ASSERT_NE(special, tree.end()) << c.name << " not marked";
+    EXPECT_EQ(special->path, "deep/" + std::string(c.name));
+    EXPECT_EQ(SpecialFileFault(dir / "s", *special),
+              "'deep/" + std::string(c.name) + "' in the staging tree " + (dir / "s") + " is " +
+                  c.kind + "; a medium carries files, directories and links only");
     unlink(path.c_str());
   }
 }
