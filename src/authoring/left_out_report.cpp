@@ -1,5 +1,6 @@
 #include "authoring/left_out_report.h"
 
+#include <string_view>
 #include <unordered_set>
 
 namespace installer::authoring {
@@ -19,10 +20,16 @@ void WarnIfIdle(const std::vector<Exclusion>& exclusions,
 
 void ReportLeftOut(const Manifest& manifest, const TableOfContents& toc,
                    const std::string& manifest_file, std::ostream& out) {
+  // A path one line leaves out and another brings is on the medium all the
+  // same; and two lines may leave out the same path.
+  std::unordered_set<std::string_view> on_medium, named;
+  for (const ArchiveVolume& volume : toc.volumes)
+    on_medium.insert(volume.members.begin(), volume.members.end());
   std::unordered_set<const Exclusion*> used;
   for (const LeftOut& left : toc.left_out) {
     used.insert(left.by);
-    if (left.below_left_out) continue;
+    if (left.below_left_out || on_medium.contains(left.path) || !named.insert(left.path).second)
+      continue;
     out << "mkmedium: " << manifest_file << ':' << left.by->line << ": '" << left.by->pattern
         << "' leaves out '" << left.path << "'\n";
   }

@@ -11,9 +11,10 @@
 
 namespace installer::authoring {
 
-// Writes to `out` a line for each topmost path `toc` left out, naming the
-// exclude line of `manifest_file` and the pattern, then a warning for each
-// pattern of `manifest` that left nothing out.
+// Writes to `out` a line for each topmost path `toc` left out that the
+// medium does not carry, once, naming the exclude line of `manifest_file`
+// and the pattern; then a warning for each pattern of `manifest` that left
+// nothing out of any line.
 void ReportLeftOut(const Manifest& manifest, const TableOfContents& toc,
                    const std::string& manifest_file, std::ostream& out);
 
