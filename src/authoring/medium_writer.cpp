@@ -15,6 +15,7 @@
 #include "authoring/interruption.h"
 #include "authoring/link_warnings.h"
 #include "authoring/list_signer.h"
+#include "authoring/package_warnings.h"
 #include "authoring/pending_medium.h"
 #include "authoring/resolved_path.h"
 #include "authoring/staging_tree.h"
@@ -104,6 +105,7 @@ std::vector<std::string> WriteMedium(const Manifest& manifest, const std::string
                     "02tar.z, 02tar.Z or 02TAR.Z to tell that the archives are compressed");
   const std::vector<std::string> extra_names = ExtraNames(options);
   if (options.warnings) {
+    WarnOfWhatTheDialogueHides(toc, *options.warnings);
     WarnOfLinksOutOfTheProduct(toc, *options.warnings);
   }
 
