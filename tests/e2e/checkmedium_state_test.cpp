@@ -172,7 +172,12 @@ TEST_F(State, NothingInstalledAndNoInstallDirectory) {
   dir.MakeDir("empty");
   const ProgramRun fresh = StateOf("empty");
   EXPECT_EQ(fresh.status, 0) << fresh.err;
-  EXPECT_EQ(fresh.err, "");
+  // The medium's findings go to standard error: removing "Maps" takes
+  // the directory data, and "Coast" with it.
+  EXPECT_EQ(fresh.err,
+            "medium/01.toc:11: warning: removing package 'Maps' of module 'Data' removes its "
+            "directory data with everything below it, data/coast.dat of package 'Coast' of "
+            "module 'Data' included\n");
   const std::string expected = NothingInstalled(dir / "medium", dir / "empty", true);
   EXPECT_EQ(fresh.out, expected) << Diff(expected, fresh.out);
 
