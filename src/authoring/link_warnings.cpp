@@ -9,12 +9,12 @@ void WarnOfLinksOutOfTheProduct(const TableOfContents& toc, std::ostream& err) {
   ProductPaths product;
   for (const ArchiveVolume& volume : toc.volumes)
     for (const std::string& member : volume.members) product.Add(member);
+  for (const StagedLink& link : toc.links) product.AddLink(link.path, link.target);
   for (const StagedLink& link : toc.links) {
-    const auto path = LinkTargetPath(link.path, link.target);
-    if (path && product.Holds(*path)) continue;
+    const LinkEnd end = product.Follow(link.path, link.target);
+    if (end.place == LinkEnd::Place::kHeld) continue;
     err << "mkmedium: warning: '" << link.path << "' is a symbolic link to '" << link.target
-        << (path ? "', which the medium does not hold: verification reports it missing\n"
-                 : "', which leads out of the install directory\n");
+        << "', which " << WhereTheLinkEnds(end.place) << '\n';
   }
 }
 

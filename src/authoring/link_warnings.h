@@ -10,9 +10,10 @@
 
 namespace installer::authoring {
 
-// Writes one warning line to `err` for each link of `toc` whose target
-// leads out of the install directory or names a path no archive of `toc`
-// holds.
+// Writes one warning line to `err` for each link of `toc` whose target,
+// followed through the links of `toc` as the system will follow it once
+// the product is installed, leads out of the install directory, names a
+// path no archive of `toc` holds, or goes round a loop of links.
 void WarnOfLinksOutOfTheProduct(const TableOfContents& toc, std::ostream& err);
 
 }  // namespace installer::authoring

@@ -18,6 +18,7 @@
 #include "authoring/left_out_report.h"
 #include "authoring/link_warnings.h"
 #include "authoring/list_signer.h"
+#include "authoring/package_warnings.h"
 #include "authoring/pending_medium.h"
 #include "authoring/resolved_path.h"
 #include "authoring/staging_tree.h"
@@ -113,6 +114,7 @@ std::vector<std::string> WriteMedium(const Manifest& manifest, const std::string
   const std::vector<std::string> extra_names = ExtraNames(options);
   if (options.warnings) {
     ReportLeftOut(manifest, toc, manifest_file, *options.warnings);
+    WarnOfWhatTheDialogueHides(toc, *options.warnings);
     WarnOfLinksOutOfTheProduct(toc, *options.warnings);
   }
 

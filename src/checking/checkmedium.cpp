@@ -16,6 +16,7 @@
 #include "checking/list_check.h"
 #include "checking/list_signature_check.h"
 #include "checking/medium_files.h"
+#include "checking/package_warnings.h"
 #include "checking/product_links.h"
 #include "checking/report.h"
 #include "checking/state_mode.h"
@@ -128,7 +129,8 @@ class MediumChecker {
       err << "checkmedium: " << toc_ << ": " << NotReadBecause(toc) << '\n';
       return kCannotCheck;
     }
-    const auto entries = CheckTableOfContents(toc.fd, toc_, report_);
+    auto entries = CheckTableOfContents(toc.fd, toc_, report_);
+    if (entries && !WarnOfWhatTheDialogueHides(toc.fd, toc_, report_)) entries.reset();
     const int error = errno;
     ::close(toc.fd);
     if (!entries) {

@@ -26,7 +26,7 @@ bool LeavesInstallDirectory(const std::string& name, const std::string& target) 
   return !LinkTargetPath(name, target).has_value();
 }
 
-void MemberSafety::Check(const Member& member) {
+void MemberSafety::Check(const Member& member, bool target_judged_with_product) {
   // Most members are harmless: the place is named only for a warning.
   const auto warn = [&](const std::string& message) {
     report_.Warning(archive_ + ": member " + member.name, message);
@@ -47,8 +47,9 @@ void MemberSafety::Check(const Member& member) {
       warn("a socket");
       break;
     case S_IFLNK:
-      if (LeavesInstallDirectory(member.name, member.symlink))
-        warn("a symbolic link to " + member.symlink + ", which leads out of the install directory");
+      if (!target_judged_with_product && LeavesInstallDirectory(member.name, member.symlink))
+        warn("a symbolic link to " + member.symlink + ", which " +
+             std::string(WhereTheLinkEnds(LinkEnd::Place::kOutside)));
       break;
     default:
       break;

@@ -15,8 +15,11 @@ namespace installer::checking {
 class MemberSafety {
  public:
   MemberSafety(const std::string& archive, Report& report) : archive_(archive), report_(report) {}
-  // Warns about `member`, except for its owner, which is tallied.
-  void Check(const Member& member);
+  // Warns about `member`, except for its owner, which is tallied. The
+  // target of a link is judged here by its text alone, unless
+  // `target_judged_with_product` says that it is judged against the whole
+  // product (ProductLinks), as the target of a member loading extracts is.
+  void Check(const Member& member, bool target_judged_with_product = false);
   // One warning for all members not owned by root, when there were any.
   void Finish();
 

@@ -5,18 +5,20 @@
 namespace installer::checking {
 
 void ProductLinks::Add(const Member& member, const std::string& archive) {
-  paths_.Add(member.name);
-  if (member.type != S_IFLNK) return;
-  if (auto path = LinkTargetPath(member.name, member.symlink))
-    links_.push_back({archive + ": member " + member.name, member.symlink, std::move(*path)});
+  if (member.type != S_IFLNK) {
+    paths_.Add(member.name);
+    return;
+  }
+  paths_.AddLink(member.name, member.symlink);
+  links_.push_back({archive + ": member " + member.name, member.name, member.symlink});
 }
 
 void ProductLinks::Finish(Report& report) {
   for (const Link& link : links_) {
-    if (!paths_.Holds(link.path))
-      report.Warning(link.place, "a symbolic link to " + link.target +
-                                     ", which the medium does not hold: verification reports "
-                                     "it missing");
+    const LinkEnd end = paths_.Follow(link.name, link.target);
+    if (end.place != LinkEnd::Place::kHeld)
+      report.Warning(link.place, "a symbolic link to " + link.target + ", which " +
+                                     std::string(WhereTheLinkEnds(end.place)));
   }
   links_.clear();
 }

@@ -68,9 +68,9 @@ std::string CheckVolume(const VolumeCheck& check, Report& report) {
   HardLinks hard_links(check.archive, check.toc_name, report);
   const ArchiveScan scan =
       ScanArchive(check.fd, check.checksum, [&](const Member& member, MemberData& data) {
-        safety.Check(member);
         bool exact = false;
         Named* by = bringer(member.name, exact);
+        safety.Check(member, by != nullptr && check.product != nullptr);
         hard_links.Add(member, by != nullptr ? by->entry : nullptr);
         if (by != nullptr && check.product != nullptr) check.product->Add(member, check.archive);
         // A hard link has the size of the member it stands for, when an

@@ -100,9 +100,7 @@ State Dialogue::Summary() {
       console << '\n' << heading.line;
     }
     if (!page()) return State::kConfirmation;
-    // A package whose text names its module is not listed again under it;
-    // a module shown by its number alone hides nothing.
-    if (!heading.found || toc::TextFrom7(entry).find(heading.title) == std::string_view::npos) {
+    if (ListedUnderHeading(heading, entry)) {
       console << '\t' << toc::WithoutNewline(toc::Title(entry)) << '\n';
       ++lines;
     }

@@ -5,16 +5,29 @@
 
 namespace installer {
 
+bool ListedUnderHeading(const ModuleHeading& heading, std::string_view entry) {
+  return !heading.found || toc::TextFrom7(entry).find(heading.title) == std::string_view::npos;
+}
+
+ModuleHeaders ModuleHeaders::OfLines(const std::vector<std::string>& lines) {
+  ModuleHeaders headers("");
+  for (const std::string& line : lines) headers.Keep(line);
+  headers.read_ = true;
+  return headers;
+}
+
+void ModuleHeaders::Keep(const std::string& line) {
+  if (toc::IsModuleHeader(line) && line.size() >= 2)
+    headers_.try_emplace(std::string(toc::ModuleNumber(line)), line);
+  last_line_ = line;
+}
+
 std::optional<std::string> ModuleHeaders::Find(const std::string& key) {
   if (!read_) {
     LineReader reader(toc_path_);
     if (!reader.is_open()) return std::nullopt;
     std::string line;
-    while (reader.Next(line)) {
-      if (toc::IsModuleHeader(line) && line.size() >= 2)
-        headers_.try_emplace(std::string(toc::ModuleNumber(line)), line);
-      last_line_ = line;
-    }
+    while (reader.Next(line)) Keep(line);
     if (reader.failed()) {
       headers_.clear();
       return std::nullopt;

@@ -9,6 +9,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace installer {
 
@@ -26,9 +28,19 @@ struct ModuleHeading {
   std::string line;
 };
 
+// Whether the selection summary, and verification's report under its
+// module heading, list the optional package whose first entry line is
+// `entry`: not when the entry's text from column 7 to the end of its line
+// (title, volume, size and path) contains the module's title anywhere. A
+// module shown by its number alone hides nothing.
+bool ListedUnderHeading(const ModuleHeading& heading, std::string_view entry);
+
 class ModuleHeaders {
  public:
   explicit ModuleHeaders(std::string toc_path) : toc_path_(std::move(toc_path)) {}
+  // The headers of a table of contents already read: its lines as every
+  // reader takes them, newlines kept.
+  static ModuleHeaders OfLines(const std::vector<std::string>& lines);
 
   // The header line of module `key` (two characters), newline included, or
   // the last line of the table of contents when it holds no such header
@@ -41,6 +53,9 @@ class ModuleHeaders {
   std::optional<ModuleHeading> Heading(const std::string& key);
 
  private:
+  // Keeps `line` if it is the first header of its module.
+  void Keep(const std::string& line);
+
   std::string toc_path_;
   bool read_ = false;
   std::map<std::string, std::string> headers_;

@@ -23,18 +23,24 @@ std::string KeyOf(int module) {
   return key;
 }
 
-// Groups the lines of one module (newlines kept) into its packages.
-CatalogueModule BuildModule(int number, const std::vector<std::string>& lines) {
+// A line of the table of contents (newline kept) and its line number.
+struct NumberedLine {
+  std::string_view text;
+  std::size_t number;
+};
+
+// Groups the lines of one module into its packages.
+CatalogueModule BuildModule(int number, const std::vector<NumberedLine>& lines) {
   CatalogueModule module;
   module.number = number;
   module.key = KeyOf(number);
-  module.default_all = toc::PackageFlag(lines.front()) == 'A';
+  module.default_all = toc::PackageFlag(lines.front().text) == 'A';
   std::string_view reference;
   int listed = 0;
   int optional_lines = 0;
   CataloguePackage* current = nullptr;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view line = lines[i];
+    const std::string_view line = lines[i].text;
     char flag = toc::PackageFlag(line);
     // The first line is never a continuation; a line too short to carry a
     // flag is never marked one.
@@ -52,11 +58,13 @@ CatalogueModule BuildModule(int number, const std::vector<std::string>& lines) {
     const std::string text(toc::WithoutNewline(line));
     if (flag == '*' && current != nullptr) {
       current->lines.push_back(text);
+      current->line_numbers.push_back(lines[i].number);
       continue;
     }
     CataloguePackage package;
     package.title = std::string(TrimBlanks(toc::Title(line)));
     package.lines.push_back(text);
+    package.line_numbers.push_back(lines[i].number);
     if (flag == 'R' || flag == '*') {
       package.required = true;
     } else {
@@ -94,15 +102,21 @@ std::vector<const CatalogueModule*> PackageCatalogue::ModulesTitled(std::string_
 std::optional<PackageCatalogue> ReadPackageCatalogue(const std::string& toc_path) {
   LineReader reader(toc_path);
   if (!reader.is_open()) return std::nullopt;
-  PackageCatalogue catalogue;
-  std::map<std::string, std::vector<std::string>> by_key;
+  std::vector<std::string> lines;
   std::string line;
-  if (reader.Next(line))
-    catalogue.distribution_title =
-        std::string(TrimBlanks(toc::From(line, toc::kDistributionTitleColumn)));
-  while (reader.Next(line))
-    if (line.size() >= 2) by_key[line.substr(0, 2)].push_back(line);
+  while (reader.Next(line)) lines.push_back(line);
   if (reader.failed()) return std::nullopt;
+  return CatalogueOfLines(lines);
+}
+
+PackageCatalogue CatalogueOfLines(const std::vector<std::string>& lines) {
+  PackageCatalogue catalogue;
+  if (!lines.empty())
+    catalogue.distribution_title =
+        std::string(TrimBlanks(toc::From(lines.front(), toc::kDistributionTitleColumn)));
+  std::map<std::string_view, std::vector<NumberedLine>> by_key;
+  for (std::size_t i = 1; i < lines.size(); ++i)
+    if (lines[i].size() >= 2) by_key[std::string_view(lines[i]).substr(0, 2)].push_back({lines[i], i + 1});
   for (int number = 1; number <= kLastModule; ++number) {
     const auto found = by_key.find(KeyOf(number));
     if (found == by_key.end()) break;

@@ -32,6 +32,9 @@ struct CataloguePackage {
   // Its lines as the table of contents holds them, newline removed, first
   // line first.
   std::vector<std::string> lines;
+  // The place of each of `lines` in the table of contents, its title line
+  // being line 1.
+  std::vector<std::size_t> line_numbers;
 };
 
 struct CatalogueModule {
@@ -63,6 +66,10 @@ struct PackageCatalogue {
 // Reads the catalogue from the table of contents at `toc_path`. nullopt
 // when it cannot be opened or read (errno tells why).
 std::optional<PackageCatalogue> ReadPackageCatalogue(const std::string& toc_path);
+
+// The catalogue of a table of contents whose lines, as every reader takes
+// them (newlines kept), are `lines`.
+PackageCatalogue CatalogueOfLines(const std::vector<std::string>& lines);
 
 // `text` without its leading and trailing blanks, tabs, carriage returns
 // and newlines.

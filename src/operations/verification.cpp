@@ -49,9 +49,7 @@ class Report {
         console_ << ' ' << heading_.line;
       }
       if (!PageCheck()) return false;
-      // A package named like its module is not listed again under it; a
-      // stand-in module number is no title to find.
-      if (!heading_.found || toc::TextFrom7(line).find(heading_.title) == std::string_view::npos) {
+      if (ListedUnderHeading(heading_, line)) {
         console_ << '\t';
         console_.hprintf(MessageId::kVerifyingHeading);
         console_ << ' ' << toc::WithoutNewline(toc::Title(line)) << '\n';

@@ -35,6 +35,13 @@ const char kManifest[] =
     "  optional \"Maps\" 03: data/maps.dat data\n"
     "  optional \"Coast\" 03: data/coast.dat\n";
 
+// What checkmedium warns of on this medium: removing "Maps" takes the
+// directory data, and "Coast" with it.
+const std::string kMediumWarning =
+    "medium/01.toc:11: warning: removing package 'Maps' of module 'Data' removes its directory "
+    "data with everything below it, data/coast.dat of package 'Coast' of module 'Data' "
+    "included\n";
+
 // The report of a tree without any of the medium's paths, each package
 // marked as a run with the defaults takes it.
 std::string NothingInstalled(const std::string& medium, const std::string& install,
@@ -172,7 +179,8 @@ TEST_F(State, NothingInstalledAndNoInstallDirectory) {
   dir.MakeDir("empty");
   const ProgramRun fresh = StateOf("empty");
   EXPECT_EQ(fresh.status, 0) << fresh.err;
-  EXPECT_EQ(fresh.err, "");
+  // The medium's findings go to standard error.
+  EXPECT_EQ(fresh.err, kMediumWarning);
   const std::string expected = NothingInstalled(dir / "medium", dir / "empty", true);
   EXPECT_EQ(fresh.out, expected) << Diff(expected, fresh.out);
 
@@ -311,7 +319,8 @@ TEST_F(State, NoStateForAnUnknownTitleOrADamagedMedium) {
     const ProgramRun unsigned_medium = StateOf("inst", {"--keyring", "keys"});
     EXPECT_EQ(unsigned_medium.status, 1);
     EXPECT_EQ(unsigned_medium.out, "");
-    EXPECT_TRUE(unsigned_medium.err.starts_with("medium/00.sig: missing")) << unsigned_medium.err;
+    EXPECT_TRUE(unsigned_medium.err.starts_with(kMediumWarning + "medium/00.sig: missing"))
+        << unsigned_medium.err;
   }
 
   // A byte of an archive changed: the checksum list no longer matches.
@@ -321,7 +330,9 @@ TEST_F(State, NoStateForAnUnknownTitleOrADamagedMedium) {
   const ProgramRun damaged = StateOf("inst");
   EXPECT_EQ(damaged.status, 1);
   EXPECT_EQ(damaged.out, "");
-  EXPECT_EQ(damaged.err, "medium/03.tar: checksum does not match the medium's list medium/00.sum:3\n");
+  EXPECT_EQ(damaged.err, kMediumWarning +
+                            "medium/03.tar: checksum does not match the medium's list "
+                            "medium/00.sum:3\n");
 }
 
 }  // namespace

@@ -234,14 +234,15 @@ TEST(HandMadeMedium, ProblemsAndWarningsAreNamed) {
             "medium/02.tar: member a/su: warning: set-user-ID\n"
             "medium/01.toc:4: a/su is a regular file in medium/02.tar, the table of contents "
             "says a directory\n"
-            "medium/02.tar: member a/out: warning: a symbolic link to ../../etc/passwd, which "
-            "leads out of the install directory\n"
             "medium/02.tar: member a/fifo: warning: a FIFO\n"
             "medium/01.toc:5: a/missing is missing from medium/02.tar\n"
             "medium/02.tar: warning: 5 member(s) not owned by root, extracted as root with "
             "that owner; the first: a/file (1000:1000)\n"
             "medium/03.tar: missing, named by medium/01.toc:8 (the medium holds 03.TAR, which "
             "the installer does not read beside medium/01.toc)\n"
+            // A link is judged once every link of the product is known.
+            "medium/02.tar: member a/out: warning: a symbolic link to ../../etc/passwd, which "
+            "leads out of the install directory\n"
             "medium/00.sum:2: gone.nls is not on the medium\n")
       << run.out;
 }
