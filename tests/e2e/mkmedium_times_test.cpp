@@ -160,4 +160,50 @@ INSTANTIATE_TEST_SUITE_P(Forms, MkmediumTimes,
                            return std::string(form.param.name);
                          });
 
+// A read-only directory, holding a link and files from a later volume,
+// loads for a user who is not the superuser, with its mode and time.
+TEST(MkmediumTimesReadOnly, ADirectoryClosedToWritingLoadsWithItsModeAndTime) {
+  ScratchDir dir;
+  dir.Write("staging/ro/a", "a\n");
+  dir.Write("staging/ro/late", "late\n");
+  dir.Write("staging/zz/z", "z\n");
+  ASSERT_EQ(::symlink("a", (dir / "staging/ro/link").c_str()), 0);
+  SetTime(dir / "staging/ro", 3);
+  ASSERT_EQ(::chmod((dir / "staging/ro").c_str(), 0555), 0);
+  dir.Write("m.manifest",
+            "title Read only\n"
+            "module M [all]\n"
+            "  optional \"P\" 02: ro/a ro/link zz/z zz\n"
+            "  optional \"P\" 02: ro\n"
+            "  optional \"Late\" 03: ro/late\n");
+  ProgramCall make;
+  make.program = MKMEDIUM_BINARY;
+  make.arguments = {"m.manifest", "staging", "medium"};
+  make.directory = dir.path();
+  const ProgramRun made = RunProgram(make);
+  ASSERT_EQ(made.status, 0) << made.err;
+  dir.MakeDir("inst");
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chown((dir / "inst").c_str(), 65534, 65534), 0);
+
+  ProgramCall load;
+  load.program = "/usr/bin/setpriv";
+  load.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", dir / "medium/install",
+                    "-load"};
+  load.directory = dir.path();
+  load.input = dir / "medium" + "\n" + dir / "inst" + "\n\n\n\n\n";
+  const ProgramRun run = RunProgram(load);
+  if (run.status != 0 && run.out.empty()) GTEST_SKIP() << "cannot act as another user: " << run.err;
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  struct stat staged {};
+  struct stat loaded {};
+  ASSERT_EQ(::lstat((dir / "staging/ro").c_str(), &staged), 0);
+  ASSERT_EQ(::lstat((dir / "inst/ro").c_str(), &loaded), 0);
+  EXPECT_EQ(loaded.st_mode & 07777, 0555u);
+  EXPECT_EQ(Shown(loaded.st_mtim), Shown(staged.st_mtim));
+  EXPECT_EQ(dir.Read("inst/ro/late"), "late\n");
+  ASSERT_EQ(::chmod((dir / "inst/ro").c_str(), 0755), 0);
+  ASSERT_EQ(::chmod((dir / "staging/ro").c_str(), 0755), 0);
+}
+
 }  // namespace
