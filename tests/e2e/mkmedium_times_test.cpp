@@ -73,6 +73,17 @@ std::string Shown(const timespec& time) {
   return text;
 }
 
+// Writes `medium` from `m.manifest` and `staging` in `dir`.
+void MakeMedium(const ScratchDir& dir, std::vector<std::string> options) {
+  ProgramCall make;
+  make.program = MKMEDIUM_BINARY;
+  make.arguments = std::move(options);
+  make.arguments.insert(make.arguments.end(), {"m.manifest", "staging", "medium"});
+  make.directory = dir.path();
+  const ProgramRun made = RunProgram(make);
+  ASSERT_EQ(made.status, 0) << made.err;
+}
+
 struct TimesCase {
   const char* name;
   std::vector<std::string> options;
@@ -124,13 +135,7 @@ class MkmediumTimes : public ::testing::TestWithParam<TimesCase> {
 
 TEST_P(MkmediumTimes, EveryPathKeepsItsTime) {
   dir.Write("m.manifest", kManifest);
-  ProgramCall make;
-  make.program = MKMEDIUM_BINARY;
-  make.arguments = GetParam().options;
-  make.arguments.insert(make.arguments.end(), {"m.manifest", "staging", "medium"});
-  make.directory = dir.path();
-  const ProgramRun made = RunProgram(make);
-  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_NO_FATAL_FAILURE(MakeMedium(dir, GetParam().options));
 
   // The medium's reader takes the pax times as they are.
   ProgramCall check;
@@ -176,12 +181,7 @@ TEST(MkmediumTimesReadOnly, ADirectoryClosedToWritingLoadsWithItsModeAndTime) {
             "  optional \"P\" 02: ro/a ro/link zz/z zz\n"
             "  optional \"P\" 02: ro\n"
             "  optional \"Late\" 03: ro/late\n");
-  ProgramCall make;
-  make.program = MKMEDIUM_BINARY;
-  make.arguments = {"m.manifest", "staging", "medium"};
-  make.directory = dir.path();
-  const ProgramRun made = RunProgram(make);
-  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_NO_FATAL_FAILURE(MakeMedium(dir, {}));
   dir.MakeDir("inst");
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   ASSERT_EQ(::chown((dir / "inst").c_str(), 65534, 65534), 0);
