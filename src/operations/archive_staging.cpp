@@ -420,10 +420,12 @@ StagedArchive StageArchive(CommandRunner& runner, int fd, bool compressed, bool 
   StagingFilter filter(chooser, staged);
   Stream stream(runner, fd, compressed, checksum, filter, progress);
   stream.Run(to_tar[1], staged);
-  ::close(to_tar[1]);
   const bool stopped = !staged.error.empty() || !staged.refused.empty() || staged.signal != 0;
-  const bool gunzip_succeeded = stream.FinishGunzip(stopped);
+  // A stopped extractor is ended before its input closes: the end of a cut
+  // stream would have it report a damaged archive of its own.
   if (stopped) ::kill(tar, SIGKILL);
+  ::close(to_tar[1]);
+  const bool gunzip_succeeded = stream.FinishGunzip(stopped);
   if (const int signal_number = AwaitChild(tar); signal_number != 0 && staged.signal == 0)
     staged.signal = signal_number;
   const int tar_status = runner.WaitProgram(tar);
