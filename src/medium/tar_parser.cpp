@@ -131,6 +131,25 @@ bool Decimal(std::string_view text, std::uint64_t& value) {
   return true;
 }
 
+bool IsTimeKey(std::string_view key) { return key == "mtime" || key == "atime" || key == "ctime"; }
+
+// A pax time as every reader takes it alike: decimal seconds, then
+// optionally '.' and one to nine digits; whole seconds may be negative.
+// GNU tar passes over digits after the ninth and anything after the
+// number ("5abc" is 5), takes a negative time with a fraction otherwise
+// than other readers, and refuses a '+' or blanks.
+bool PaxTime(std::string_view text) {
+  const bool negative = text.starts_with('-');
+  if (negative) text.remove_prefix(1);
+  const std::size_t point = text.find('.');
+  std::uint64_t seconds = 0;
+  if (!Decimal(text.substr(0, point), seconds) || seconds >> 63 != 0) return false;
+  if (point == std::string_view::npos) return true;
+  const std::string_view fraction = text.substr(point + 1);
+  return !negative && !fraction.empty() && fraction.size() <= 9 &&
+         std::all_of(fraction.begin(), fraction.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
 
 void TarParser::Fail(std::string why) {
@@ -214,19 +233,20 @@ void TarParser::Header() {
         return;
       }
       case 'g': {
-        bool names = false;
-        if (!PaxRecords(text, [&](std::string_view key, std::string_view) {
-              names = names || key == "path" || key == "linkpath" || key == "size" ||
-                      key.substr(0, 4) == "GNU.";
-            }))
-          return Fail("pax global header not in its one canonical form");
+        bool names = false, times = true;
+        const bool parsed = PaxRecords(text, [&](std::string_view key, std::string_view value) {
+          names = names || key == "path" || key == "linkpath" || key == "size" ||
+                  key.substr(0, 4) == "GNU.";
+          times = times && (!IsTimeKey(key) || PaxTime(value));
+        });
+        if (!parsed || !times) return Fail("pax global header not in its one canonical form");
         if (names) return Fail("a pax global header renames or resizes every member");
         listener_.OnGlobal(headers_);
         headers_.clear();
         return;
       }
       default: {
-        bool good = true;
+        bool good = true, times = true;
         const bool parsed = PaxRecords(text, [&](std::string_view key, std::string_view value) {
           // A name cut short by a NUL, or an empty one that some readers
           // take as no record at all, reads two ways.
@@ -242,13 +262,15 @@ void TarParser::Header() {
           } else if (key == "size") {
             good = good && Decimal(value, pax_size_);
             has_pax_size_ = true;
+          } else if (IsTimeKey(key)) {
+            times = times && PaxTime(value);
           } else if (key.substr(0, 4) == "GNU.") {
             // Sparse files and other GNU extensions change what a name or
             // the data mean.
             good = false;
           }
         });
-        if (!parsed) return Fail("pax extended header not in its one canonical form");
+        if (!parsed || !times) return Fail("pax extended header not in its one canonical form");
         if (!good)
           return Fail(
               "pax extended header with a name that reads two ways, or a GNU key (sparse files)");

@@ -405,8 +405,12 @@ StagedArchive StageArchive(CommandRunner& runner, int fd, bool compressed, bool 
   // Beside a decompressor, nothing waits on a full pipe to the extractor.
   if (compressed) ::fcntl(to_tar[1], F_SETFL, ::fcntl(to_tar[1], F_GETFL) | O_NONBLOCK);
   // The extractor runs in the staging directory, in the C locale, so that
-  // it takes every name byte for byte as the installer read it.
-  const int tar = runner.StartProgramIn(staging_fd, true, {"/bin/tar", "xf", "-"}, to_tar[0], -1);
+  // it takes every name byte for byte as the installer read it. It gives
+  // the directories their modes and times once everything is extracted:
+  // the links come last, and a link made in a directory that was already
+  // finished would change its time, or be refused where it is read-only.
+  const int tar = runner.StartProgramIn(
+      staging_fd, true, {"/bin/tar", "xf", "-", "--delay-directory-restore"}, to_tar[0], -1);
   ::close(to_tar[0]);
   if (tar < 0) {
     ::close(to_tar[1]);
@@ -416,10 +420,12 @@ StagedArchive StageArchive(CommandRunner& runner, int fd, bool compressed, bool 
   StagingFilter filter(chooser, staged);
   Stream stream(runner, fd, compressed, checksum, filter, progress);
   stream.Run(to_tar[1], staged);
-  ::close(to_tar[1]);
   const bool stopped = !staged.error.empty() || !staged.refused.empty() || staged.signal != 0;
-  const bool gunzip_succeeded = stream.FinishGunzip(stopped);
+  // A stopped extractor is ended before its input closes: the end of a cut
+  // stream would have it report a damaged archive of its own.
   if (stopped) ::kill(tar, SIGKILL);
+  ::close(to_tar[1]);
+  const bool gunzip_succeeded = stream.FinishGunzip(stopped);
   if (const int signal_number = AwaitChild(tar); signal_number != 0 && staged.signal == 0)
     staged.signal = signal_number;
   const int tar_status = runner.WaitProgram(tar);

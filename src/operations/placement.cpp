@@ -47,6 +47,20 @@ bool EmptyDirectory(int fd, std::string_view path) {
   return empty;
 }
 
+// Lets the owner write and search the directory `path` below `fd`: a
+// directory moves to another parent only when its owner may write it (its
+// ".." changes), and members move into it only so. Its own mode is given
+// back with the other attributes once everything is in place.
+void OpenToOwner(int fd, const std::string& path) {
+  const int directory =
+      ::openat(fd, path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (directory < 0) return;
+  struct stat status {};
+  if (::fstat(directory, &status) == 0 && (status.st_mode & S_IRWXU) != S_IRWXU)
+    ::fchmod(directory, (status.st_mode & 07777) | S_IRWXU);
+  ::close(directory);
+}
+
 }  // namespace
 
 Placement::Placement(int install_fd, std::vector<int> staging_fds,
@@ -214,6 +228,10 @@ void Placement::Undo(std::size_t done) {
 std::string Placement::Carry(int& signal_number) {
   signal_number = 0;
   if (!planned_) return "nothing planned";
+  for (const auto& run : runs_)
+    for (const RunMember& member : run)
+      if (member.staged->kind == '5')
+        OpenToOwner(staging_fds_[static_cast<std::size_t>(member.archive)], member.staged->path);
   for (std::size_t i = 0; i < ops_.size(); ++i) {
     if (i % 64 == 0 && (signal_number = SignalEndingWork()) != 0) {
       Undo(i);

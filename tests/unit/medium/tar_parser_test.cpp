@@ -204,6 +204,14 @@ TEST(TarParserTest, RefusesWhatTarWouldReadOtherwise) {
        Pax(Record("path", "everything"), 'g') + Header("a", '0', "00000000000") + end,
        "a pax global header renames or resizes every member",
        {}},
+      {"times as GNU tar and others write them",
+       Pax(Record("mtime", "1700000000.123456789") + Record("atime", "1700000000.5") +
+           Record("ctime", "1700000000.0")) +
+           Header("fraction", '0', "00000000000") + Pax(Record("mtime", "-1")) +
+           Header("before", '0', "00000000000") + Pax(Record("mtime", "0"), 'g') +
+           Header("zero", '0', "00000000000") + end,
+       "",
+       {"fraction", "before", "zero"}},
       {"a harmless global header",
        Pax(Record("comment", "hello"), 'g') + Header("a", '0', "00000000000") + end,
        "",
@@ -292,6 +300,27 @@ TEST(TarParserTest, RefusesHeadersThatReadTwoWays) {
        "member 'odd' of unsupported type 'Q'"},
       {"a file named as a directory", Header("d/", '0', "00000000000") + end,
        "member 'd/' is no directory but its name ends in '/'"},
+      // Times: GNU tar passes over digits after the ninth and what
+      // follows the number, and reads a negative fraction otherwise than
+      // other readers; the rest it refuses.
+      {"a time with ten digits after the point", Pax(Record("mtime", "1.1234567891")) + file + end,
+       canonical_pax},
+      {"a negative time with a fraction", Pax(Record("mtime", "-1.5")) + file + end, canonical_pax},
+      {"a time with a sign", Pax(Record("mtime", "+1")) + file + end, canonical_pax},
+      {"a time with a point and no digits", Pax(Record("mtime", "1.")) + file + end, canonical_pax},
+      {"a time with a point and no seconds", Pax(Record("mtime", ".5")) + file + end,
+       canonical_pax},
+      {"a time with letters after it", Pax(Record("mtime", "5abc")) + file + end, canonical_pax},
+      {"a time with an exponent", Pax(Record("mtime", "1e9")) + file + end, canonical_pax},
+      {"a time after a blank", Pax(Record("mtime", " 1")) + file + end, canonical_pax},
+      {"an empty time", Pax(Record("mtime", "")) + file + end, canonical_pax},
+      {"a time beyond 64 bits", Pax(Record("mtime", "18446744073709551616")) + file + end,
+       canonical_pax},
+      {"an access time that is no number", Pax(Record("atime", "now")) + file + end, canonical_pax},
+      {"a change time with a second point", Pax(Record("ctime", "1.2.3")) + file + end,
+       canonical_pax},
+      {"a global time with a comma", Pax(Record("mtime", "1,5"), 'g') + file + end,
+       "pax global header not in its one canonical form"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

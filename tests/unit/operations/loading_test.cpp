@@ -227,7 +227,8 @@ TEST(LoadingTest, ListFlagListsTheNamesMovedIntoPlace) {
     s.WriteSelection(Entry("02", "tools/edit") + Entry("02", "odd\\name\x01"));
     EXPECT_EQ(s.Load(0, list), -1) << s.t.err.str();
     EXPECT_EQ(s.t.out.str(), list ? Listed("tools/edit\nodd\\\\name\\001\n") : kFinished);
-    EXPECT_EQ(s.runner.started.back(), (std::vector<std::string>{"/bin/tar", "xf", "-"}));
+    EXPECT_EQ(s.runner.started.back(),
+              (std::vector<std::string>{"/bin/tar", "xf", "-", "--delay-directory-restore"}));
   }
 }
 
