@@ -18,7 +18,7 @@
 //      checkmedium --installed against reading archives and files once;
 //   7. the start of a run on the signed sample medium with trusted keys
 //      against without them;
-//   8. mkmedium writing a medium of 2,500 files (about 160 MB of text) in
+//   8. mkmedium writing a medium of 2,500 files (about 140 MiB of text) in
 //      two volumes, gzip-compressed against `tar czf` of the same tree and
 //      plain against `tar cf`.
 // Usage: installer_bench [--quick] [--long-runs | --integrity | --signature |

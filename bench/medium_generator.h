@@ -38,7 +38,7 @@ void MakeVerifyMedium(const std::string& toc, int entries, int modules, const st
 
 // A product's staging tree of about `files` files below `root`: text-like
 // content that compresses as source and documentation do, of mixed sizes
-// (mostly a few KB, some of tens of KB, a few of megabytes; about 65 KB
+// (mostly a few KB, some of tens of KB, a few of megabytes; about 60 KB
 // on average), in nested directories under "lib" (about two thirds of the
 // bytes) and "share" (the rest). The same `files` always makes the same
 // tree. Returns the bytes written.
