@@ -17,10 +17,14 @@
 //   6. loading with the medium's checksum list against without it, and
 //      checkmedium --installed against reading archives and files once;
 //   7. the start of a run on the signed sample medium with trusted keys
-//      against without them.
-// Usage: installer_bench [--quick] [--long-runs | --integrity | --signature]
+//      against without them;
+//   8. mkmedium writing a medium of 2,500 files (about 140 MiB of text) in
+//      two volumes, gzip-compressed against `tar czf` of the same tree and
+//      plain against `tar cf`.
+// Usage: installer_bench [--quick] [--long-runs | --integrity | --signature |
+// --authoring]
 // (quick: a tenth of the sizes; long runs: benchmark 4 alone; integrity: 6
-// alone; signature: 7 alone)
+// alone; signature: 7 alone; authoring: 8 alone)
 
 #include <unistd.h>
 
@@ -35,9 +39,10 @@
 #include <string>
 #include <vector>
 
+#include "archive_bench.h"
+#include "authoring_bench.h"
 #include "console/console.h"
 #include "doubles/child_process.h"
-#include "archive_bench.h"
 #include "integrity_bench.h"
 #include "measuring.h"
 #include "medium_generator.h"
@@ -150,12 +155,14 @@ void Dialogue(const fs::path& root, int entries) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool quick = false, long_runs_only = false, integrity_only = false, signature_only = false;
+  bool quick = false, long_runs_only = false, integrity_only = false, signature_only = false,
+       authoring_only = false;
   for (int i = 1; i < argc; ++i) {
     quick = quick || std::strcmp(argv[i], "--quick") == 0;
     long_runs_only = long_runs_only || std::strcmp(argv[i], "--long-runs") == 0;
     integrity_only = integrity_only || std::strcmp(argv[i], "--integrity") == 0;
     signature_only = signature_only || std::strcmp(argv[i], "--signature") == 0;
+    authoring_only = authoring_only || std::strcmp(argv[i], "--authoring") == 0;
   }
   const int scale = quick ? 10 : 1;
   char pattern[] = "/tmp/installer-benchXXXXXX";
@@ -166,6 +173,11 @@ int main(int argc, char** argv) {
     bench::LoadingAgainstWholeArchive(root, 30000 / scale);
     bench::LongVolumeRun(root, 200000 / scale);
     bench::Reinstall(root, 30000 / scale);
+    fs::remove_all(root);
+    return 0;
+  }
+  if (authoring_only) {
+    bench::BuildingMedia(root, 2500 / scale);
     fs::remove_all(root);
     return 0;
   }
@@ -193,6 +205,7 @@ int main(int argc, char** argv) {
   bench::LoadingAgainstWholeArchive(root, 30000 / scale);
   bench::LongVolumeRun(root, 200000 / scale);
   bench::Reinstall(root, 30000 / scale);
+  bench::BuildingMedia(root, 2500 / scale);
   std::printf("%-58s %8.1f MiB (target <= 16)\n",
               ("peak memory, verify of " + std::to_string(100000 / scale) + " entries").c_str(),
               peak_kib / 1024.0);

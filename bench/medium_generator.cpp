@@ -1,5 +1,6 @@
 #include "medium_generator.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -130,6 +131,86 @@ LoadMedium MakeAlternatingMedium(const std::string& root, int files, int runs, b
     }
   }
   return result;
+}
+
+namespace {
+
+// A small generator of its own, so that the tree is the same with every
+// standard library.
+class Random {
+ public:
+  std::uint64_t Next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 7;
+    state_ ^= state_ << 17;
+    return state_;
+  }
+  // A number in [low, high].
+  long Between(long low, long high) {
+    return low + static_cast<long>(Next() % static_cast<std::uint64_t>(high - low + 1));
+  }
+
+ private:
+  std::uint64_t state_ = 0x9e3779b97f4a7c15u;
+};
+
+// Words of 2 to 12 letters; the first few are drawn far more often, as in
+// a language or a program.
+std::vector<std::string> Vocabulary(Random& random) {
+  std::vector<std::string> words;
+  for (int i = 0; i < 4000; ++i) {
+    std::string word;
+    const long length = random.Between(2, 12);
+    for (long c = 0; c < length; ++c) word += static_cast<char>('a' + random.Between(0, 25));
+    words.push_back(word);
+  }
+  return words;
+}
+
+const std::string& Word(const std::vector<std::string>& words, Random& random) {
+  // The square of a uniform draw favours the front of the list.
+  const double u = static_cast<double>(random.Next() % 1000000) / 1000000.0;
+  return words[static_cast<std::size_t>(u * u * static_cast<double>(words.size()))];
+}
+
+std::string TextOf(long size, const std::vector<std::string>& words, Random& random) {
+  std::string text;
+  text.reserve(static_cast<std::size_t>(size) + 128);
+  while (static_cast<long>(text.size()) < size) {
+    text.append(static_cast<std::size_t>(random.Between(0, 4)) * 2, ' ');
+    const long count = random.Between(2, 12);
+    for (long w = 0; w < count; ++w) {
+      if (w > 0) text += ' ';
+      text += Word(words, random);
+    }
+    text += random.Between(0, 3) == 0 ? ";\n" : "\n";
+  }
+  text.resize(static_cast<std::size_t>(size));
+  return text;
+}
+
+}  // namespace
+
+long MakeProductTree(const std::string& root, int files) {
+  Random random;
+  const std::vector<std::string> words = Vocabulary(random);
+  long bytes = 0;
+  const int per_directory = 60;
+  for (int i = 0; i < files; ++i) {
+    const int directory = i / per_directory;
+    // Two directories of "lib" for each one of "share".
+    const std::string top = directory % 3 == 2 ? "share" : "lib";
+    const fs::path parent = fs::path(root) / top / ("group" + std::to_string(directory / 8)) /
+                            ("part" + std::to_string(directory));
+    if (i % per_directory == 0) fs::create_directories(parent);
+    const long kind = random.Between(0, 99);
+    const long size = kind < 70   ? random.Between(200, 8000)
+                      : kind < 97 ? random.Between(8000, 120000)
+                                  : random.Between(500000, 2500000);
+    Touch(parent / ("file" + std::to_string(i) + ".txt"), TextOf(size, words, random));
+    bytes += size;
+  }
+  return bytes;
 }
 
 void MakeVerifyMedium(const std::string& toc_path, int entries, int modules,

@@ -36,4 +36,12 @@ LoadMedium MakeAlternatingMedium(const std::string& root, int files, int runs, b
 // file is created below it.
 void MakeVerifyMedium(const std::string& toc, int entries, int modules, const std::string& install);
 
+// A product's staging tree of about `files` files below `root`: text-like
+// content that compresses as source and documentation do, of mixed sizes
+// (mostly a few KB, some of tens of KB, a few of megabytes; about 60 KB
+// on average), in nested directories under "lib" (about two thirds of the
+// bytes) and "share" (the rest). The same `files` always makes the same
+// tree. Returns the bytes written.
+long MakeProductTree(const std::string& root, int files);
+
 }  // namespace bench

@@ -39,6 +39,7 @@ demo_packages=(
   "nettle-dev  /usr/include/nettle/sha2.h"
   "tar         /bin/tar"
   "gzip        /bin/gzip"
+  "pigz        /usr/bin/pigz"
   "gpgv        /usr/bin/gpgv"
 )
 test_packages=(

@@ -14,7 +14,8 @@ namespace installer::authoring {
 
 namespace fs = std::filesystem;
 
-void WriteChecksumList(const PendingMedium& medium, const std::string& list_name) {
+void WriteChecksumList(const PendingMedium& medium, const std::string& list_name,
+                       const std::map<std::string, std::string>& known) {
   // The medium's directory itself: every file in it is a file of the medium.
   const std::string directory = medium.PathOf(".");
   std::vector<std::string> names;
@@ -28,7 +29,9 @@ void WriteChecksumList(const PendingMedium& medium, const std::string& list_name
 
   std::string text;
   for (const std::string& name : names) {
-    const std::string checksum = checking::FileChecksum(medium.PathOf(name));
+    const auto given = known.find(name);
+    const std::string checksum =
+        given != known.end() ? given->second : checking::FileChecksum(medium.PathOf(name));
     if (checksum.empty()) throw SystemError("cannot read " + medium.PathOf(name), errno);
     text += FormatChecksumLine(checksum, name);
   }

@@ -29,9 +29,16 @@ sigset_t Handled() {
   return set;
 }
 
-// Starts argv (in `directory` when it is not -1) in a process group of its
-// own and waits for it; the wait status, or -1 when no child could be made.
-int Spawn(const std::vector<std::string>& argv, int directory = -1) {
+// The children started and not yet waited for, all in the process group
+// g_child_group.
+int g_children = 0;
+
+// Starts argv (in `directory` when it is not -1, its standard input and
+// output from `input` and `output` when they are not -1) in the process
+// group of the children running, or in a group of its own when there are
+// none; the child's process id, or -1 when no child could be made.
+int Spawn(const std::vector<std::string>& argv, int directory = -1, int input = -1,
+          int output = -1) {
   ThrowIfInterrupted();
   const std::string& path = argv.at(0);
   const std::string name = path.substr(path.rfind('/') + 1);
@@ -42,13 +49,17 @@ int Spawn(const std::vector<std::string>& argv, int directory = -1) {
   // Held across the fork, so that the child's group is known before a
   // handler can look for it.
   const HeldSignals held_for_fork;
+  const pid_t group = g_child_group;
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::setpgid(0, 0);
+    ::setpgid(0, group);
     for (int s : kSignals) ::signal(s, SIG_DFL);
+    ::signal(SIGPIPE, SIG_DFL);
     const sigset_t handled = Handled();
     ::sigprocmask(SIG_UNBLOCK, &handled, nullptr);
-    if (directory >= 0 && ::fchdir(directory) != 0) {
+    if ((input >= 0 && ::dup2(input, STDIN_FILENO) < 0) ||
+        (output >= 0 && ::dup2(output, STDOUT_FILENO) < 0) ||
+        (directory >= 0 && ::fchdir(directory) != 0)) {
       std::perror("mkmedium");
       ::_exit(127);
     }
@@ -58,13 +69,17 @@ int Spawn(const std::vector<std::string>& argv, int directory = -1) {
   }
   if (pid < 0) return -1;
   // The parent sets the group too: a signal may come before the child has.
-  ::setpgid(pid, pid);
-  g_child_group = pid;
+  ::setpgid(pid, group == 0 ? pid : group);
+  if (group == 0) g_child_group = pid;
+  ++g_children;
+  // A signal that came after the check above ends the child at once.
+  if (g_signal != 0) ::kill(-g_child_group, SIGTERM);
   return pid;
 }
 
-int Wait(pid_t pid) {
-  if (pid < 0) return -1;
+// Waits for `pid`; the wait status, or -1.
+int Reap(pid_t pid) {
+  if (pid <= 0) return -1;
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
@@ -72,7 +87,12 @@ int Wait(pid_t pid) {
       break;
     }
   }
-  g_child_group = 0;
+  if (--g_children == 0) g_child_group = 0;
+  return status;
+}
+
+int Wait(pid_t pid) {
+  const int status = Reap(pid);
   ThrowIfInterrupted();
   return status;
 }
@@ -120,5 +140,20 @@ int InterruptibleRunner::RunProgram(const std::vector<std::string>& argv) {
 int InterruptibleRunner::RunProgramIn(int directory, const std::vector<std::string>& argv) {
   return Wait(Spawn(argv, directory));
 }
+
+}  // namespace installer::authoring
+
+namespace installer::authoring {
+
+int InterruptibleRunner::StartProgram(const std::vector<std::string>& argv, int input, int output,
+                                      int error_output) {
+  if (error_output >= 0 || argv.at(0).find('/') == std::string::npos) {
+    errno = EINVAL;
+    return -1;
+  }
+  return Spawn(argv, -1, input, output);
+}
+
+int InterruptibleRunner::WaitProgram(int pid) { return Reap(pid); }
 
 }  // namespace installer::authoring

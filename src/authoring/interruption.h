@@ -42,14 +42,21 @@ class HeldSignals {
   HeldSignals& operator=(const HeldSignals&) = delete;
 };
 
-// Runs commands as PosixCommandRunner does, each child in a process group
-// of its own that a signal ends; throws Interrupted after such a child has
-// been waited for, and before a command would start after a signal.
+// Runs commands as PosixCommandRunner does, in a process group of their
+// own that a signal ends: every child started while others run joins
+// theirs. Throws Interrupted before a command would start after a signal,
+// and after a child run to its end (RunProgram) has been waited for;
+// WaitProgram returns the wait status, leaving the caller to ask.
+// StartProgram takes an absolute program path and the error output as it
+// is (error_output -1).
 class InterruptibleRunner : public CommandRunner {
  public:
   int RunShell(const std::string& command) override;
   int RunProgram(const std::vector<std::string>& argv) override;
   int RunProgramIn(int directory, const std::vector<std::string>& argv) override;
+  int StartProgram(const std::vector<std::string>& argv, int input, int output,
+                   int error_output = -1) override;
+  int WaitProgram(int pid) override;
 };
 
 }  // namespace installer::authoring

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -121,23 +122,18 @@ std::vector<std::string> WriteMedium(const Manifest& manifest, const std::string
   ThrowIfInterrupted();
   PendingMedium medium(output_dir);
   WriteText(medium.PathOf(std::string(kTocNames[options.name_variant])), toc.text);
+  std::vector<ArchiveOrder> orders;
   for (const ArchiveVolume& volume : toc.volumes) {
-    const std::string archive = ArchiveName(volume.name, options);
-    if (options.compressed_probe < 0) {
-      WriteTarArchive(runner, staging, volume.members, medium.PathOf(archive),
-                      medium.PathOf(".members"));
-      continue;
-    }
-    // gzip appends the ending to the plain archive's name; the plain one
-    // takes a prefix so that no volume name ("..") can make it a directory.
-    const std::string ending(kCompressedProbes[options.compressed_probe].substr(2));
-    const std::string plain = medium.PathOf(".plain" + volume.name);
-    WriteTarArchive(runner, staging, volume.members, plain, medium.PathOf(".members"));
-    CompressArchive(runner, plain, ending);
-    ThrowIfInterrupted();
-    if (rename((plain + ending).c_str(), medium.PathOf(archive).c_str()) != 0)
-      throw SystemError("cannot rename " + plain + ending, errno);
+    // The list's name takes a prefix so that no volume name ("..") can
+    // make it a directory.
+    orders.push_back({volume.members, medium.PathOf(ArchiveName(volume.name, options)),
+                      medium.PathOf(".members" + volume.name)});
   }
+  const std::vector<std::string> checksums =
+      WriteArchives(runner, staging, orders, options.compressed_probe >= 0);
+  std::map<std::string, std::string> known_checksums;
+  for (std::size_t i = 0; i < toc.volumes.size(); ++i)
+    known_checksums[ArchiveName(toc.volumes[i].name, options)] = checksums[i];
   std::vector<std::string> extra_files = options.extra_files;
   if (!options.installer.empty()) extra_files.insert(extra_files.begin(), options.installer);
   for (std::size_t i = 0; i < extra_names.size(); ++i) {
@@ -149,7 +145,7 @@ std::vector<std::string> WriteMedium(const Manifest& manifest, const std::string
     throw SystemError("cannot make " + medium.PathOf(kInstallerName) + " executable", errno);
   ThrowIfInterrupted();
   const std::string list_name(kChecksumListNames[options.name_variant]);
-  WriteChecksumList(medium, list_name);
+  WriteChecksumList(medium, list_name, known_checksums);
   if (!options.signing_key.empty()) {
     SignChecksumList(runner, options.gpg, options.signing_key, medium.PathOf(list_name),
                      medium.PathOf(std::string(kSignatureNames[options.name_variant])));

@@ -22,6 +22,7 @@ declare -A files=(
   [g++]=/usr/bin/g++
   [tar]=/bin/tar
   [gzip]=/bin/gzip
+  [pigz]=/usr/bin/pigz
   [gpgv]=/usr/bin/gpgv
   [gpg]=/usr/bin/gpg
   [gpg-agent]=/usr/bin/gpg-agent
@@ -37,10 +38,11 @@ declare -A files=(
   [apt-get]=/usr/bin/apt-get
   [sudo]=/usr/bin/sudo
 )
-# What a new machine of the kind CI uses has (no nettle-dev, libarchive-dev,
-# xorriso, ansible-core, ansible-lint, libclang-rt), and what the whole set-up for CI brings.
+# What a new machine of the kind CI uses has (no nettle-dev, pigz,
+# libarchive-dev, xorriso, ansible-core, ansible-lint, libclang-rt), and what
+# the whole set-up for CI brings.
 fresh="apt-get cmake make g++ tar gzip gpgv gpg gpg-agent libgtest-dev clang-tidy clang"
-everything="$fresh nettle-dev libarchive-dev xorriso ansible-core ansible-lint libclang-rt-15-dev"
+everything="$fresh nettle-dev pigz libarchive-dev xorriso ansible-core ansible-lint libclang-rt-15-dev"
 
 # A made-up machine holding the files of the given packages; apt-get and
 # sudo record their calls in $root/calls.
@@ -104,39 +106,39 @@ p=tools/setup.sh
 install="apt-get install -y --no-install-recommends"
 
 fresh_root=$(machine $fresh)
-check "a fresh machine lacks only nettle-dev for the demo" "$fresh_root" 0 "--dry-run demo" 0 \
-  "$p: missing for demo: nettle-dev
-$p: installing them: apt-get update && $install nettle-dev"
+check "a fresh machine lacks only nettle-dev and pigz for the demo" "$fresh_root" 0 "--dry-run demo" 0 \
+  "$p: missing for demo: nettle-dev pigz
+$p: installing them: apt-get update && $install nettle-dev pigz"
 check "a fresh machine lacks the libraries, xorriso and Ansible (and its linter) for the tests" "$fresh_root" 0 \
   "--dry-run test" 0 \
-  "$p: missing for test: nettle-dev libarchive-dev xorriso ansible-core ansible-lint
-$p: installing them: apt-get update && $install nettle-dev libarchive-dev xorriso ansible-core ansible-lint"
+  "$p: missing for test: nettle-dev pigz libarchive-dev xorriso ansible-core ansible-lint
+$p: installing them: apt-get update && $install nettle-dev pigz libarchive-dev xorriso ansible-core ansible-lint"
 check "as root, apt-get itself installs, without questions" "$fresh_root" 0 "demo" 3 \
-  "$p: missing for demo: nettle-dev
-$p: installing them: apt-get update && $install nettle-dev" \
-  "$p: still missing after apt-get: nettle-dev" \
+  "$p: missing for demo: nettle-dev pigz
+$p: installing them: apt-get update && $install nettle-dev pigz" \
+  "$p: still missing after apt-get: nettle-dev pigz" \
   "apt-get update -q (DEBIAN_FRONTEND=noninteractive)
-$install nettle-dev (DEBIAN_FRONTEND=noninteractive)"
+$install nettle-dev pigz (DEBIAN_FRONTEND=noninteractive)"
 
 bare_sudo=$(machine apt-get sudo)
 check "a user with sudo installs through sudo" "$bare_sudo" 1000 "demo" 3 \
-  "$p: missing for demo: cmake make g++ nettle-dev tar gzip gpgv
-$p: installing them: sudo apt-get update && sudo $install cmake make g++ nettle-dev tar gzip gpgv" \
-  "$p: still missing after apt-get: cmake make g++ nettle-dev tar gzip gpgv" \
+  "$p: missing for demo: cmake make g++ nettle-dev tar gzip pigz gpgv
+$p: installing them: sudo apt-get update && sudo $install cmake make g++ nettle-dev tar gzip pigz gpgv" \
+  "$p: still missing after apt-get: cmake make g++ nettle-dev tar gzip pigz gpgv" \
   "sudo apt-get update -q (DEBIAN_FRONTEND=noninteractive)
-sudo $install cmake make g++ nettle-dev tar gzip gpgv (DEBIAN_FRONTEND=noninteractive)"
+sudo $install cmake make g++ nettle-dev tar gzip pigz gpgv (DEBIAN_FRONTEND=noninteractive)"
 
 bare=$(machine apt-get)
 for dry in "--dry-run " ""; do
   check "neither root nor sudo: what to run as root, status 3 (${dry:-not dry})" "$bare" 1000 \
-    "${dry}demo" 3 "$p: missing for demo: cmake make g++ nettle-dev tar gzip gpgv" \
+    "${dry}demo" 3 "$p: missing for demo: cmake make g++ nettle-dev tar gzip pigz gpgv" \
     "not root, and sudo is not here. As root, run
-  apt-get update && $install cmake make g++ nettle-dev tar gzip gpgv" ""
+  apt-get update && $install cmake make g++ nettle-dev tar gzip pigz gpgv" ""
 done
 
 no_apt=$(machine cmake make g++ tar gzip gpgv sudo)
 check "no apt-get: what is missing, status 3" "$no_apt" 0 "test" 3 \
-  "$p: missing for test: nettle-dev libgtest-dev libarchive-dev gnupg xorriso ansible-core ansible-lint" \
+  "$p: missing for test: nettle-dev pigz libgtest-dev libarchive-dev gnupg xorriso ansible-core ansible-lint" \
   "apt-get is not here" ""
 
 all=$(machine $everything)
@@ -153,8 +155,8 @@ $p: installing them: apt-get update && $install gnupg"
 
 no_rt=$(machine $fresh)
 check "CI needs the fuzzer's runtime besides the tests' packages" "$no_rt" 0 "--dry-run ci" 0 \
-  "$p: missing for ci: nettle-dev libarchive-dev xorriso ansible-core ansible-lint libclang-rt-14-dev
-$p: installing them: apt-get update && $install nettle-dev libarchive-dev xorriso ansible-core ansible-lint libclang-rt-14-dev"
+  "$p: missing for ci: nettle-dev pigz libarchive-dev xorriso ansible-core ansible-lint libclang-rt-14-dev
+$p: installing them: apt-get update && $install nettle-dev pigz libarchive-dev xorriso ansible-core ansible-lint libclang-rt-14-dev"
 
 for arguments in "" "--dry-run" "demo test" "deploy" "--quick demo"; do
   check "usage error: '$arguments'" "$all" 0 "$arguments" 2 "" "Usage: tools/setup.sh"

@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "authoring/authoring_error.h"
+#include "authoring/program_search.h"
 #include "support/scratch.h"
 
 namespace installer::authoring {
@@ -58,18 +61,29 @@ std::string Members(const std::string& archive, bool compressed = false,
   return listing;
 }
 
-// Runs the real tar and gzip, but lets a test make one program fail.
+// Runs the real programs, but lets a test make one of them fail: the one
+// whose file name is `failing` runs as /bin/false, which reads nothing and
+// ends with status 1.
 class FailingRunner : public PosixCommandRunner {
  public:
   explicit FailingRunner(std::string failing) : failing_(std::move(failing)) {}
-  int RunProgram(const std::vector<std::string>& argv) override {
-    if (argv[0] == failing_) return 1 << 8;  // exit status 1
-    return PosixCommandRunner::RunProgram(argv);
+  int StartProgram(const std::vector<std::string>& argv, int input, int output,
+                   int error_output) override {
+    if (std::filesystem::path(argv[0]).filename() == failing_)
+      return PosixCommandRunner::StartProgram({"/bin/false"}, input, output, error_output);
+    return PosixCommandRunner::StartProgram(argv, input, output, error_output);
   }
 
  private:
   std::string failing_;
 };
+
+// The compressor mkmedium runs here: pigz where PATH has it, else gzip.
+std::string Compressor() {
+  const char* path = std::getenv("PATH");
+  const std::string pigz = FindProgram("pigz", path != nullptr ? path : "");
+  return pigz.empty() ? "/bin/gzip" : pigz;
+}
 
 class MediumWriterTest : public ::testing::Test {
  protected:
@@ -179,7 +193,8 @@ TEST_F(MediumWriterTest, RefusalLeavesTheOutputDirectoryAsItWas) {
   ASSERT_EQ(truncate((dir / "staging/big").c_str(), 100'000'000'000), 0);
   MediumOptions gzip;
   gzip.compressed_probe = 0;
-  FailingRunner failing_gzip("/bin/gzip");
+  FailingRunner failing_tar("tar");
+  FailingRunner failing_compressor(std::filesystem::path(Compressor()).filename());
   const std::string head = "title T\nmodule M [all]\noptional \"A\" 02: a\n";  // lines 1-3
   const struct {
     std::string manifest;
@@ -202,7 +217,9 @@ TEST_F(MediumWriterTest, RefusalLeavesTheOutputDirectoryAsItWas) {
       {"title T\nmodule M [all]\noptional \"A\" 03: a\n", gzip, nullptr,
        "m.manifest: a compressed medium needs archive volume 02: the installer looks for "
        "02tar.z, 02tar.Z or 02TAR.Z to tell that the archives are compressed"},
-      {head, gzip, &failing_gzip, "mkmedium: /bin/gzip failed compressing "},
+      {head, gzip, &failing_compressor, "mkmedium: " + Compressor() + " failed compressing "},
+      {head, gzip, &failing_tar, "mkmedium: /bin/tar failed writing "},
+      {head, {}, &failing_tar, "mkmedium: /bin/tar failed writing "},
   };
   for (const auto& c : cases) {
     const std::string refusal = Write(c.manifest, c.options, c.runner);
