@@ -42,7 +42,8 @@ const std::string kManifest =
     "  optional \"Top\" 02: top/" +
     kLongName +
     "\n"
-    "  optional \"Later\" 03: span/c.txt top/late.txt top/sub/late.txt\n"
+    "  optional \"Top\" 03: top/late.txt top/sub/late.txt\n"
+    "  optional \"Later\" 03: span/c.txt\n"
     "  optional \"Rev\" 02: rev/d.txt rev/inner/e.txt rev/inner\n"
     "  optional \"Rev\" 03: rev\n"
     "  optional \"Implied\" 03: implied/f.txt\n";

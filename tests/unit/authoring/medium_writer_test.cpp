@@ -329,8 +329,9 @@ TEST_F(MediumWriterTest, ExcludeLinesLeavePathsOut) {
   dir.Write("staging/man/m.1~", "backup");
   dir.Write("staging/man/m.1", "m");
   ASSERT_EQ(mkfifo((dir / "staging/doc/sub/fifo").c_str(), 0644), 0);
-  const std::string head = "title T\nexclude *~ \"*.swp\"\nmodule M [all]\n";  // lines 1 to 3
-  const std::string docs = "optional \"Docs\" 02: doc/...\n";                  // line 4
+  const std::string head =
+      "title T\nexclude *~ \"*.swp\"\nmodule Everything [all]\n";  // lines 1 to 3
+  const std::string docs = "optional \"Docs\" 02: doc/...\n";      // line 4
   const std::string man = "optional \"Manual\" 02: man/...\n";
 
   std::ostringstream report;

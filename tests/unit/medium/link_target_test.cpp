@@ -79,7 +79,9 @@ TEST(ProductPathsTest, FollowsTheProductsOwnLinksAsTheSystemWill) {
   for (const auto& c : cases) {
     const LinkEnd end = product.Follow(c.name, c.target);
     EXPECT_EQ(end.place, c.place) << c.name << " -> " << c.target;
-    if (c.place == Place::kHeld) EXPECT_EQ(end.path, c.path) << c.name << " -> " << c.target;
+    if (c.place == Place::kHeld) {
+      EXPECT_EQ(end.path, c.path) << c.name << " -> " << c.target;
+    }
   }
 }
 
