@@ -97,7 +97,10 @@ std::vector<std::string> WriteArchives(CommandRunner& runner, const std::string&
     }
     pipeline.file = order.path;
   }
-  return RunFilePipelines(runner, pipelines, processors);
+  // A compressor's work outweighs the rest: every processor compresses. A
+  // plain archive is written as fast as tar reads the tree, so one
+  // processor is left to the checksums, taken as the files grow.
+  return RunFilePipelines(runner, pipelines, compressed ? processors : std::max(processors - 1, 1));
 }
 
 }  // namespace installer::authoring

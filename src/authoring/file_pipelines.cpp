@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,11 +23,45 @@ namespace {
 constexpr int kPipeSize = 1 << 20;
 constexpr std::size_t kChunk = 1 << 18;
 
+// How long to wait for more of a file when it has all been read: the
+// programs write it faster than that.
+constexpr int kFollowMilliseconds = 2;
+
+// A descriptor that becomes readable when the process `pid` ends, or -1
+// where the system has none.
+int ProcessDescriptor(int pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+// Whether the last program of a pipeline can write its file itself while
+// the file is read behind it for the checksum: its bytes then go into the
+// file once, not through a pipe and this process as well.
+bool CanFollowFiles() {
+  static const bool can = [] {
+    const int fd = ProcessDescriptor(static_cast<int>(::getpid()));
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+  }();
+  return can;
+}
+
 struct Running {
   std::size_t index = 0;
   std::vector<int> pids;
-  int source = -1;  // the read end of the last program's output
+  // Piped: the read end of the last program's output, copied into `file`.
+  int source = -1;
   int file = -1;
+  // Followed: the last program writes the file itself; `reader` reads it
+  // behind it from `offset`, and `ended` is readable once it ends.
+  int reader = -1;
+  int ended = -1;
+  off_t offset = 0;
   checking::Sha256 sha;
 };
 
@@ -56,6 +91,8 @@ class RunningSet {
     for (Running& r : running_) {
       CloseIfOpen(r.source);
       CloseIfOpen(r.file);
+      CloseIfOpen(r.reader);
+      CloseIfOpen(r.ended);
     }
     for (Running& r : running_)
       for (int pid : r.pids) runner_.WaitProgram(pid);
@@ -71,18 +108,48 @@ class RunningSet {
     r.index = index;
     r.file = ::open(pipeline.file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (r.file < 0) throw SystemError("cannot write " + pipeline.file, errno);
-    for (const std::vector<std::string>& argv : pipeline.programs) {
-      int ends[2];
-      if (::pipe2(ends, O_CLOEXEC) != 0) throw SystemError("cannot make a pipe", errno);
-      ::fcntl(ends[1], F_SETPIPE_SZ, kPipeSize);  // a hint: the default serves too
+    const bool follow = CanFollowFiles();
+    if (follow) {
+      r.reader = ::open(pipeline.file.c_str(), O_RDONLY | O_CLOEXEC);
+      if (r.reader < 0) throw SystemError("cannot read " + pipeline.file, errno);
+    }
+    for (std::size_t i = 0; i < pipeline.programs.size(); ++i) {
+      const std::vector<std::string>& argv = pipeline.programs[i];
+      const bool last = i + 1 == pipeline.programs.size();
+      int ends[2] = {-1, -1};
+      if (!(follow && last)) {
+        if (::pipe2(ends, O_CLOEXEC) != 0) throw SystemError("cannot make a pipe", errno);
+        ::fcntl(ends[1], F_SETPIPE_SZ, kPipeSize);  // a hint: the default serves too
+      }
       const int input = r.source;
       r.source = ends[0];
-      const int pid = runner_.StartProgram(argv, input, ends[1]);
+      const int pid = runner_.StartProgram(argv, input, ends[1] >= 0 ? ends[1] : r.file);
       const int error = errno;
-      ::close(ends[1]);
+      if (ends[1] >= 0) ::close(ends[1]);
       if (input >= 0) ::close(input);
       if (pid < 0) throw SystemError("cannot start " + argv.at(0), error);
       r.pids.push_back(pid);
+      if (follow && last) {
+        // The program holds the file now; a fault writing it is its own.
+        CloseIfOpen(r.file);
+        r.ended = ProcessDescriptor(pid);
+        if (r.ended < 0) throw SystemError("cannot watch " + argv.at(0), errno);
+      }
+    }
+  }
+
+  // Reads what the last program of `r` has written to its file so far
+  // into the checksum; whether there was anything.
+  bool Follow(Running& r, std::vector<char>& buffer) {
+    bool got_any = false;
+    while (true) {
+      const ssize_t got = ::pread(r.reader, buffer.data(), buffer.size(), r.offset);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) throw SystemError("cannot read " + pipelines_[r.index].file, errno);
+      if (got == 0) return got_any;
+      r.sha.Update(buffer.data(), static_cast<std::size_t>(got));
+      r.offset += got;
+      got_any = true;
     }
   }
 
@@ -91,13 +158,14 @@ class RunningSet {
   std::string Finish(Running& r) {
     const FilePipeline& pipeline = pipelines_[r.index];
     CloseIfOpen(r.source);
+    CloseIfOpen(r.ended);
     std::vector<int> statuses;
     for (int& pid : r.pids) {
       statuses.push_back(runner_.WaitProgram(pid));
       pid = -1;
     }
     r.pids.clear();
-    const int closed = ::close(r.file);
+    const int closed = r.file >= 0 ? ::close(r.file) : 0;
     const int error = errno;
     r.file = -1;
     ThrowIfInterrupted();
@@ -106,6 +174,12 @@ class RunningSet {
         throw ToolError(pipeline.programs[i].at(0) + " failed " + pipeline.doing.at(i));
     }
     if (closed != 0) throw SystemError("cannot write " + pipeline.file, error);
+    if (r.reader >= 0) {
+      // Every program has ended: what is in the file now is all of it.
+      std::vector<char> buffer(kChunk);
+      Follow(r, buffer);
+      CloseIfOpen(r.reader);
+    }
     return r.sha.HexDigest();
   }
 
@@ -127,30 +201,43 @@ std::vector<std::string> RunFilePipelines(CommandRunner& runner,
   while (next < pipelines.size() || !running.empty()) {
     while (next < pipelines.size() && static_cast<int>(running.size()) < std::max(at_once, 1))
       set.Start(next++);
+    bool followed = false, read_more = false;
     std::vector<pollfd> polled;
-    for (const Running& r : running) polled.push_back({r.source, POLLIN, 0});
-    if (::poll(polled.data(), polled.size(), -1) < 0) {
+    for (Running& r : running) {
+      if (r.reader >= 0) {
+        followed = true;
+        read_more = set.Follow(r, buffer) || read_more;
+        polled.push_back({r.ended, POLLIN, 0});
+      } else {
+        polled.push_back({r.source, POLLIN, 0});
+      }
+    }
+    const int timeout = !followed ? -1 : read_more ? 0 : kFollowMilliseconds;
+    if (::poll(polled.data(), polled.size(), timeout) < 0) {
       if (errno != EINTR) throw SystemError("cannot wait for the archive programs", errno);
       ThrowIfInterrupted();
       continue;
     }
+    ThrowIfInterrupted();
     auto r = running.begin();
     for (const pollfd& p : polled) {
       if (p.revents == 0) {
         ++r;
         continue;
       }
-      const ssize_t got = ::read(r->source, buffer.data(), buffer.size());
-      if (got < 0 && errno != EINTR)
-        throw SystemError("cannot read the output of " + pipelines[r->index].programs.back().at(0),
-                          errno);
-      if (got > 0) {
-        WriteAll(r->file, buffer.data(), static_cast<std::size_t>(got), pipelines[r->index].file);
-        r->sha.Update(buffer.data(), static_cast<std::size_t>(got));
-      }
-      if (got != 0) {
-        ++r;
-        continue;
+      if (r->reader < 0) {
+        const ssize_t got = ::read(r->source, buffer.data(), buffer.size());
+        if (got < 0 && errno != EINTR)
+          throw SystemError(
+              "cannot read the output of " + pipelines[r->index].programs.back().at(0), errno);
+        if (got > 0) {
+          WriteAll(r->file, buffer.data(), static_cast<std::size_t>(got), pipelines[r->index].file);
+          r->sha.Update(buffer.data(), static_cast<std::size_t>(got));
+        }
+        if (got != 0) {
+          ++r;
+          continue;
+        }
       }
       checksums[r->index] = set.Finish(*r);
       r = running.erase(r);

@@ -1,6 +1,7 @@
 #include "authoring/staging_tree.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -20,12 +21,11 @@ const char* SpecialKind(mode_t mode) {
   return nullptr;
 }
 
-std::vector<std::string> SortedNames(const std::string& directory) {
-  const std::unique_ptr<DIR, int (*)(DIR*)> stream(opendir(directory.c_str()), closedir);
-  if (!stream) throw SystemError("cannot read " + directory, errno);
+// The names in the open directory `stream`, sorted bytewise.
+std::vector<std::string> SortedNames(DIR* stream, const std::string& directory) {
   std::vector<std::string> names;
   errno = 0;
-  while (const dirent* entry = readdir(stream.get())) {
+  while (const dirent* entry = readdir(stream)) {
     const std::string name = entry->d_name;
     if (name != "." && name != "..") names.push_back(name);
     errno = 0;
@@ -38,13 +38,16 @@ std::vector<std::string> SortedNames(const std::string& directory) {
 void Walk(const std::string& staging_dir, const std::string& relative,
           std::vector<StagedPath>& out) {
   const std::string directory = relative.empty() ? staging_dir : staging_dir + "/" + relative;
-  for (const std::string& name : SortedNames(directory)) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> stream(opendir(directory.c_str()), closedir);
+  if (!stream) throw SystemError("cannot read " + directory, errno);
+  for (const std::string& name : SortedNames(stream.get(), directory)) {
     const std::string path = relative.empty() ? name : relative + "/" + name;
     struct stat info {};
-    if (lstat((staging_dir + "/" + path).c_str(), &info) != 0)
+    if (fstatat(dirfd(stream.get()), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
       throw SystemError(staging_dir + "/" + path, errno);
     if (S_ISDIR(info.st_mode)) Walk(staging_dir, path, out);
-    out.push_back({path, S_ISDIR(info.st_mode), SpecialKind(info.st_mode)});
+    out.push_back({path, S_ISDIR(info.st_mode), SpecialKind(info.st_mode), info.st_mode,
+                   static_cast<std::uint64_t>(info.st_size)});
   }
 }
 

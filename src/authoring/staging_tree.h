@@ -2,6 +2,9 @@
 // The staging tree as the medium sees it: what lies below a directory, in
 // a stable order, and what no manifest line names.
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,9 @@ struct StagedPath {
   // What it is when it is none of those: "a device node", "a FIFO" or "a
   // socket", which no medium carries.
   const char* special = nullptr;
+  // Its status as the walk found it.
+  mode_t mode = 0;
+  std::uint64_t size = 0;
 };
 
 // Everything below `relative_dir` ("" for the whole tree) of `staging_dir`,

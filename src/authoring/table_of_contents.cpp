@@ -43,26 +43,36 @@ class Staging {
   bool LeadsOut(const std::string& path) const {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return false;
-    const int fd =
-        OpenBeneath(fd_, std::string_view(path).substr(0, slash), O_RDONLY | O_DIRECTORY);
+    // The files of a directory come together: its path is looked up once.
+    const std::string_view directory = std::string_view(path).substr(0, slash);
+    if (directory == inside_) return false;
+    const int fd = OpenBeneath(fd_, directory, O_RDONLY | O_DIRECTORY);
     if (fd >= 0) ::close(fd);
+    if (fd >= 0) inside_ = directory;
     return fd < 0 && errno == EXDEV;
   }
 
  private:
   std::string path_;
   int fd_;
+  // The last directory found not to lead out.
+  mutable std::string inside_;
 };
 
+// What `path` is; `walked` is its status as a walk of the staging tree found
+// it (which went into real directories only), or null.
 StagedFile Stage(const Staging& staging, const std::string& path, const std::string& manifest_file,
-                 int line) {
-  if (staging.LeadsOut(path))
+                 int line, const StagedPath* walked = nullptr) {
+  if (!walked && staging.LeadsOut(path))
     throw LineError(manifest_file, line,
                     "'" + path + "' passes through a link that leads out of the staging tree " +
                         staging.path() + "; nothing outside it is read");
   struct stat info {};
   const std::string full = staging.path() + "/" + path;
-  if (lstat(full.c_str(), &info) != 0) {
+  if (walked) {
+    info.st_mode = walked->mode;
+    info.st_size = static_cast<off_t>(walked->size);
+  } else if (lstat(full.c_str(), &info) != 0) {
     if (errno == ENOENT || errno == ENOTDIR)
       throw LineError(manifest_file, line,
                       "'" + path + "' is missing from the staging tree " + staging.path());
@@ -105,19 +115,18 @@ std::size_t VolumeNamed(std::vector<ArchiveVolume>& volumes,
 // that the table of contents cannot hold, or that is no file, directory
 // or link, adds a fault of its own to `faults`; so does an expansion that
 // yields nothing.
-std::vector<std::string> Expand(const Staging& staging, const std::string& path,
-                                const std::vector<const Exclusion*>& exclusions,
-                                const std::string& manifest_file, int line,
-                                std::vector<LeftOut>& left_out,
-                                std::vector<ManifestFault>& faults) {
-  if (!TakesEverythingBelow(path)) return {path};
+std::vector<StagedPath> Expand(const Staging& staging, const std::string& path,
+                               const std::vector<const Exclusion*>& exclusions,
+                               const std::string& manifest_file, int line,
+                               std::vector<LeftOut>& left_out, std::vector<ManifestFault>& faults) {
+  if (!TakesEverythingBelow(path)) return {StagedPath{path}};
   const std::string directory =
       path.substr(0, path.size() - kEverythingBelow.size() - (path == kEverythingBelow ? 0 : 1));
   if (!directory.empty() && Stage(staging, directory, manifest_file, line).kind != 'D')
     throw LineError(manifest_file, line,
                     "'" + path + "': '" + directory + "' is not a directory of the staging tree");
   Expansion expansion = LeaveOut(StagedBelow(staging.path(), directory), exclusions);
-  std::vector<std::string> paths;
+  std::vector<StagedPath> paths;
   for (StagedPath& staged : expansion.kept) {
     std::string fault = PathFault(staged.path);
     if (fault.empty() && staged.special) fault = SpecialFileFault(staging.path(), staged);
@@ -128,7 +137,7 @@ std::vector<std::string> Expand(const Staging& staging, const std::string& path,
                      .what()});
       continue;
     }
-    paths.push_back(std::move(staged.path));
+    paths.push_back(std::move(staged));
   }
   left_out.insert(left_out.end(), std::make_move_iterator(expansion.left_out.begin()),
                   std::make_move_iterator(expansion.left_out.end()));
@@ -171,10 +180,11 @@ TableOfContents MakeTableOfContents(const Manifest& manifest, const std::string&
         for (const Exclusion& exclusion : manifest.exclusions) exclusions.push_back(&exclusion);
         for (const std::string& written : lines[i].paths) {
           try {
-            for (std::string& path : Expand(staging, written, exclusions, manifest_file,
-                                            lines[i].line, result.left_out, faults)) {
-              StagedFile staged = Stage(staging, path, manifest_file, lines[i].line);
-              entries.push_back({&lines[i], std::move(path), std::move(staged)});
+            for (StagedPath& path : Expand(staging, written, exclusions, manifest_file,
+                                           lines[i].line, result.left_out, faults)) {
+              StagedFile staged = Stage(staging, path.path, manifest_file, lines[i].line,
+                                        path.mode != 0 ? &path : nullptr);
+              entries.push_back({&lines[i], std::move(path.path), std::move(staged)});
             }
           } catch (const AuthoringError& fault) {
             faults.push_back({lines[i].line, fault.what()});
