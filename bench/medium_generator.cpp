@@ -40,6 +40,27 @@ void Check(const std::vector<std::string>& argv, const std::string& directory,
   call.directory = directory;
   if (testing_support::RunChild(call).status != 0) throw std::runtime_error(what + " failed");
 }
+
+// Writes the archive of `volume` holding `members` of `staging` onto
+// `result`'s medium (and its gzip-compressed copy with `gzip`), and adds
+// it to `result.archives`.
+void WriteVolume(const std::string& root, const fs::path& staging, const std::string& volume,
+                 const std::vector<std::string>& members, bool gzip, LoadMedium& result) {
+  const fs::path list = fs::path(root) / ("list" + volume);
+  {
+    std::ofstream out(list);
+    for (const std::string& m : members) out << m << '\n';
+  }
+  const std::string archive = (fs::path(result.medium) / (volume + ".tar")).string();
+  Check({"/bin/tar", "-cf", archive, "--no-recursion", "-C", staging.string(), "-T", list.string()},
+        root, "tar");
+  result.archives.push_back(archive);
+  if (gzip) {
+    Check({"/bin/sh", "-c",
+           "gzip -1 -n -c '" + archive + "' > '" + result.medium + "/" + volume + "tar.z'"},
+          root, "gzip");
+  }
+}
 }  // namespace
 
 LoadMedium MakeLoadMedium(const std::string& root, int files, int volumes, bool gzip,
@@ -68,21 +89,7 @@ LoadMedium MakeLoadMedium(const std::string& root, int files, int volumes, bool 
                        static_cast<long>(content.size()), path);
       result.members[v].push_back(path);
     }
-    const fs::path list = fs::path(root) / ("list" + std::string(volume));
-    {
-      std::ofstream out(list);
-      for (const std::string& m : result.members[v]) out << m << '\n';
-    }
-    const std::string archive = (fs::path(result.medium) / (std::string(volume) + ".tar")).string();
-    Check(
-        {"/bin/tar", "-cf", archive, "--no-recursion", "-C", staging.string(), "-T", list.string()},
-        root, "tar");
-    result.archives.push_back(archive);
-    if (gzip) {
-      Check({"/bin/sh", "-c",
-             "gzip -1 -n -c '" + archive + "' > '" + result.medium + "/" + volume + "tar.z'"},
-            root, "gzip");
-    }
+    WriteVolume(root, staging, volume, result.members[v], gzip, result);
   }
   return result;
 }
@@ -114,21 +121,7 @@ LoadMedium MakeAlternatingMedium(const std::string& root, int files, int runs, b
   }
   for (int v = 0; v < 2; ++v) {
     const std::string volume = v == 0 ? "02" : "03";
-    const fs::path list = fs::path(root) / ("list" + volume);
-    {
-      std::ofstream out(list);
-      for (const std::string& m : result.members[static_cast<std::size_t>(v)]) out << m << '\n';
-    }
-    const std::string archive = (fs::path(result.medium) / (volume + ".tar")).string();
-    Check(
-        {"/bin/tar", "-cf", archive, "--no-recursion", "-C", staging.string(), "-T", list.string()},
-        root, "tar");
-    result.archives.push_back(archive);
-    if (gzip) {
-      Check({"/bin/sh", "-c",
-             "gzip -1 -n -c '" + archive + "' > '" + result.medium + "/" + volume + "tar.z'"},
-            root, "gzip");
-    }
+    WriteVolume(root, staging, volume, result.members[static_cast<std::size_t>(v)], gzip, result);
   }
   return result;
 }

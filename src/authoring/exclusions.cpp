@@ -61,7 +61,7 @@ Expansion LeaveOut(std::vector<StagedPath> below, const std::vector<const Exclus
         }
       }
     }
-    if (!by) by = staged.directory ? nullptr : Taking(exclusions, staged.path);
+    if (!by && !staged.directory) by = Taking(exclusions, staged.path);
     if (!by && staged.directory) {
       const auto found = taken_directories.find(staged.path);
       if (found != taken_directories.end()) by = found->second;
