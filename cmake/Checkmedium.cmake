@@ -12,4 +12,4 @@ add_executable(checkmedium ${CMAKE_SOURCE_DIR}/src/checking/checkmedium_main.cpp
 target_link_libraries(checkmedium PRIVATE checking_core)
 set_target_properties(checkmedium PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 install(TARGETS checkmedium RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/doc/checkmedium.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+installer_manual_page(checkmedium.1)

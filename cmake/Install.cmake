@@ -1,8 +1,15 @@
-# cmake --install: mkmedium into bin/, the installer into libexec/ (never a
-# directory on PATH: its name is that of the system's install(1)), and the
-# manual pages. mkmedium finds the installer by the path from its own
-# directory, installed or in the build tree.
-set(INSTALLER_LIBEXEC_DIR ${CMAKE_INSTALL_LIBEXECDIR}/install-medium)
+# cmake --install (and the Debian package, cmake/Package.cmake): mkmedium
+# into bin/, the installer into libexec/install-medium/ (never a directory on
+# PATH: its name is that of the system's install(1)) and the manual pages,
+# compressed; Package.cmake adds the copyright and the changelog.
+# mkmedium finds the installer by the path from its own directory, installed
+# (under any prefix) or in the build tree.
+include(cmake/Gzip.cmake)
+# Directories made on the way are 0755 whatever the umask of the build.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(INSTALLER_PACKAGE_NAME install-medium)
+set(INSTALLER_LIBEXEC_DIR ${CMAKE_INSTALL_LIBEXECDIR}/${INSTALLER_PACKAGE_NAME})
 file(RELATIVE_PATH MKMEDIUM_INSTALLED_INSTALLER
      ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
      ${CMAKE_INSTALL_PREFIX}/${INSTALLER_LIBEXEC_DIR}/install)
@@ -13,5 +20,5 @@ target_compile_definitions(authoring_core PRIVATE
 
 install(TARGETS mkmedium RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS installer RUNTIME DESTINATION ${INSTALLER_LIBEXEC_DIR})
-install(FILES ${CMAKE_SOURCE_DIR}/doc/mkmedium.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_SOURCE_DIR}/doc/install-medium.8 DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
+installer_manual_page(mkmedium.1)
+installer_manual_page(install-medium.8)

@@ -49,6 +49,8 @@ test_packages=(
   "xorriso         /usr/bin/xorriso"
   "ansible-core    /usr/bin/ansible-playbook"
   "ansible-lint    /usr/bin/ansible-lint"
+  "dpkg-dev        /usr/bin/dpkg-shlibdeps"
+  "lintian         /usr/bin/lintian"
 )
 ci_packages=(
   "clang-tidy          /usr/bin/clang-tidy /usr/bin/run-clang-tidy"

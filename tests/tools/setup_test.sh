@@ -32,6 +32,8 @@ declare -A files=(
   [xorriso]=/usr/bin/xorriso
   [ansible-core]=/usr/bin/ansible-playbook
   [ansible-lint]=/usr/bin/ansible-lint
+  [dpkg-dev]=/usr/bin/dpkg-shlibdeps
+  [lintian]=/usr/bin/lintian
   [clang-tidy]="/usr/bin/clang-tidy /usr/bin/run-clang-tidy"
   [clang]=/usr/bin/clang++
   [libclang-rt-15-dev]=/usr/lib/llvm-15/lib/clang/15.0.7/lib/linux/libclang_rt.fuzzer-x86_64.a
@@ -39,10 +41,12 @@ declare -A files=(
   [sudo]=/usr/bin/sudo
 )
 # What a new machine of the kind CI uses has (no nettle-dev, pigz,
-# libarchive-dev, xorriso, ansible-core, ansible-lint, libclang-rt), and what
+# libarchive-dev, xorriso, ansible-core, ansible-lint, dpkg-dev, lintian,
+# libclang-rt), and what
 # the whole set-up for CI brings.
 fresh="apt-get cmake make g++ tar gzip gpgv gpg gpg-agent libgtest-dev clang-tidy clang"
-everything="$fresh nettle-dev pigz libarchive-dev xorriso ansible-core ansible-lint libclang-rt-15-dev"
+everything="$fresh nettle-dev pigz libarchive-dev xorriso ansible-core ansible-lint dpkg-dev lintian
+  libclang-rt-15-dev"
 
 # A made-up machine holding the files of the given packages; apt-get and
 # sudo record their calls in $root/calls.
@@ -109,10 +113,10 @@ fresh_root=$(machine $fresh)
 check "a fresh machine lacks only nettle-dev and pigz for the demo" "$fresh_root" 0 "--dry-run demo" 0 \
   "$p: missing for demo: nettle-dev pigz
 $p: installing them: apt-get update && $install nettle-dev pigz"
-check "a fresh machine lacks the libraries, xorriso and Ansible (and its linter) for the tests" "$fresh_root" 0 \
+check "a fresh machine lacks the libraries, xorriso, Ansible (and its linter) and the Debian package tools for the tests" "$fresh_root" 0 \
   "--dry-run test" 0 \
-  "$p: missing for test: nettle-dev pigz libarchive-dev xorriso ansible-core ansible-lint
-$p: installing them: apt-get update && $install nettle-dev pigz libarchive-dev xorriso ansible-core ansible-lint"
+  "$p: missing for test: nettle-dev pigz libarchive-dev xorriso ansible-core ansible-lint dpkg-dev lintian
+$p: installing them: apt-get update && $install nettle-dev pigz libarchive-dev xorriso ansible-core ansible-lint dpkg-dev lintian"
 check "as root, apt-get itself installs, without questions" "$fresh_root" 0 "demo" 3 \
   "$p: missing for demo: nettle-dev pigz
 $p: installing them: apt-get update && $install nettle-dev pigz" \
@@ -138,7 +142,7 @@ done
 
 no_apt=$(machine cmake make g++ tar gzip gpgv sudo)
 check "no apt-get: what is missing, status 3" "$no_apt" 0 "test" 3 \
-  "$p: missing for test: nettle-dev pigz libgtest-dev libarchive-dev gnupg xorriso ansible-core ansible-lint" \
+  "$p: missing for test: nettle-dev pigz libgtest-dev libarchive-dev gnupg xorriso ansible-core ansible-lint dpkg-dev lintian" \
   "apt-get is not here" ""
 
 all=$(machine $everything)
@@ -155,8 +159,8 @@ $p: installing them: apt-get update && $install gnupg"
 
 no_rt=$(machine $fresh)
 check "CI needs the fuzzer's runtime besides the tests' packages" "$no_rt" 0 "--dry-run ci" 0 \
-  "$p: missing for ci: nettle-dev pigz libarchive-dev xorriso ansible-core ansible-lint libclang-rt-14-dev
-$p: installing them: apt-get update && $install nettle-dev pigz libarchive-dev xorriso ansible-core ansible-lint libclang-rt-14-dev"
+  "$p: missing for ci: nettle-dev pigz libarchive-dev xorriso ansible-core ansible-lint dpkg-dev lintian libclang-rt-14-dev
+$p: installing them: apt-get update && $install nettle-dev pigz libarchive-dev xorriso ansible-core ansible-lint dpkg-dev lintian libclang-rt-14-dev"
 
 for arguments in "" "--dry-run" "demo test" "deploy" "--quick demo"; do
   check "usage error: '$arguments'" "$all" 0 "$arguments" 2 "" "Usage: tools/setup.sh"
