@@ -3,7 +3,8 @@
 // and VALIDSIG, and said no BADSIG, ERRSIG, EXPKEYSIG, REVKEYSIG or EXPSIG;
 // one bad line more never leaves it good. Lines that are not status lines
 // change nothing. A key is named only by a full fingerprint in upper case,
-// and the verdict is always put in words.
+// and the verdict is always put in words, naming the key when it is
+// known and gpgv could check the signature.
 //
 // Input: the wait status in decimal on the first line, then the status
 // lines, a line "%%", and gpgv's error text. Without the "%%" line the
@@ -78,7 +79,9 @@ void CheckVerdict(const SignatureVerdict& verdict, std::string_view status, int 
     Require(!verdict.detail.empty(), "a rejection or failure says what went wrong");
   const std::string words = installer::DescribeVerdict(verdict);
   Require(!words.empty(), "a verdict is put in words");
-  Require(verdict.key.empty() || words.find(verdict.key) != std::string::npos,
+  // A signature gpgv cannot check at all is not said to be by any key.
+  Require(verdict.key.empty() || verdict.kind == SignatureVerdict::Kind::kFailed ||
+              words.find(verdict.key) != std::string::npos,
           "a known key is named in the words");
 }
 

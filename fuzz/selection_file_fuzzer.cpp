@@ -134,6 +134,10 @@ void CheckOwnTitles(const PackageCatalogue& catalogue) {
       continue;
     const std::string prefix = (module.title.front() == '#' ? " " : "") + module.title + "\t";
     for (const char* word : {"all", "none"}) {
+      // A package of that title is what the word names.
+      if (std::any_of(module.packages.begin(), module.packages.end(),
+                      [word](const CataloguePackage& p) { return p.title == word; }))
+        continue;
       const installer::ResolvedSelection resolved = Resolve(catalogue, prefix + word + "\n");
       Require(resolved.errors.empty(), "\"all\" and \"none\" name no error");
       for (const CataloguePackage& package : module.packages)
