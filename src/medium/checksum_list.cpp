@@ -55,11 +55,12 @@ bool SplitTagged(std::string_view rest, std::string_view& name, std::string_view
   const std::size_t close = rest.rfind(')');
   if (close == std::string_view::npos || close == 0) return false;
   name = rest.substr(1, close - 1);
+  // Blanks or tabs around the '='.
   std::size_t i = close + 1;
-  while (i < rest.size() && rest[i] == ' ') ++i;
+  while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) ++i;
   if (i == rest.size() || rest[i] != '=') return false;
   ++i;
-  while (i < rest.size() && rest[i] == ' ') ++i;
+  while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) ++i;
   digits = rest.substr(i);
   return true;
 }

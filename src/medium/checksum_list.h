@@ -46,9 +46,10 @@ struct ChecksumLine {
 
 // Reads one line (without its newline) as sha256sum -c does: "CHECKSUM
 // NAME" with a blank and a blank or '*' between them (or a single blank or
-// tab), or the tagged form "SHA256 (NAME) = CHECKSUM"; a leading backslash
-// marks a name written with the escapes \\, \n and \r. A carriage return
-// ending the line is dropped. Digits in either case.
+// tab), or the tagged form "SHA256 (NAME) = CHECKSUM" (blanks or tabs, or
+// none, around the '='); a leading backslash marks a name written with the
+// escapes \\, \n and \r. A carriage return ending the line is dropped.
+// Digits in either case.
 ChecksumLine ParseChecksumLine(std::string_view line);
 
 // The line sha256sum writes for `name` (newline included): the checksum,

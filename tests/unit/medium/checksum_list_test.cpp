@@ -35,6 +35,8 @@ TEST(ChecksumListTest, ReadsTheLinesSha256sumReads) {
       {"\\" + kSum + "  a\\\\b\\nc\\rd", Kind::kChecksum, "a\\b\nc\rd"},
       {"SHA256 (02.tar) = " + kSum, Kind::kChecksum, "02.tar"},
       {"SHA256(x (1))= " + kSum, Kind::kChecksum, "x (1)"},
+      {"SHA256 (02.tar)\t=\t" + kSum, Kind::kChecksum, "02.tar"},
+      {"SHA256 (02.tar) \t= " + kSum, Kind::kChecksum, "02.tar"},
       {"", Kind::kIgnored, ""},
       {"# made by mkmedium", Kind::kIgnored, ""},
       {kSum.substr(1) + "  02.tar", Kind::kMalformed, ""},
