@@ -16,6 +16,11 @@ add_custom_command(
           ${SAMPLE_MEDIUM_DIR}
   COMMAND mkmedium --gzip=tar.z ${SAMPLE_ADD} ${SAMPLE_DIR}/sample.manifest
           ${SAMPLE_DIR}/staging ${CMAKE_BINARY_DIR}/medium-gzip
+  # The plain medium's installer is the built one, which mkmedium copies
+  # over itself: the tables of contents are made newer than it, or every
+  # build (and every cpack) would write the media again.
+  COMMAND ${CMAKE_COMMAND} -E touch ${SAMPLE_MEDIUM_DIR}/01.toc
+          ${CMAKE_BINARY_DIR}/medium-gzip/01.toc
   DEPENDS mkmedium installer ${SAMPLE_DIR}/sample.manifest ${SAMPLE_STAGING} ${SAMPLE_TRANSLATIONS}
   COMMENT "Writing the sample media")
 add_custom_target(sample_medium ALL DEPENDS ${SAMPLE_MEDIUM_DIR}/01.toc)

@@ -61,14 +61,13 @@ TEST(CmakeInstallTest, ToolInBinInstallerInLibexecAndManualPages) {
   const ProgramRun installed = RunProgram(install);
   ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
   EXPECT_EQ(dir.List("prefix"),
-            (std::vector<std::string>{"bin/", "bin/checkmedium", "bin/mkmedium", "libexec/",
-                                      "libexec/install-medium/", "libexec/install-medium/install",
-                                      "share/", "share/doc/", "share/doc/install-medium/",
-                                      "share/doc/install-medium/changelog.gz",
-                                      "share/doc/install-medium/copyright", "share/man/",
-                                      "share/man/man1/", "share/man/man1/checkmedium.1.gz",
-                                      "share/man/man1/mkmedium.1.gz", "share/man/man8/",
-                                      "share/man/man8/install-medium.8.gz"}));
+            (std::vector<std::string>{
+                "bin/", "bin/checkmedium", "bin/mkmedium", "libexec/", "libexec/install-medium/",
+                "libexec/install-medium/install", "share/", "share/doc/",
+                "share/doc/install-medium/", "share/doc/install-medium/changelog.gz",
+                "share/doc/install-medium/copyright", "share/man/", "share/man/man1/",
+                "share/man/man1/checkmedium.1.gz", "share/man/man1/mkmedium.1.gz",
+                "share/man/man8/", "share/man/man8/install-medium.8.gz"}));
 
   // The installed mkmedium copies the installed installer.
   dir.Write("staging/a", "a");

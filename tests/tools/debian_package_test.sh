@@ -49,6 +49,10 @@ packages=("$scratch"/deb/install-medium_*.deb)
 [ ${#packages[@]} = 1 ] || fail "expected one install-medium_*.deb in build/deb, found ${#packages[@]}"
 package=${packages[0]}
 
+if grep -Eq '/(s?bin|games)/install$' <<<"${out[dpkg]}"; then
+  fail "an install on PATH would hide the system's install(1):" "${out[dpkg]}"
+fi
+
 # The files (not the directories), with their modes and owners.
 files=$(awk '$1 !~ /^d/ {print $1, $2, $6}' <<<"${out[dpkg]}" | sort -k3)
 expected="-rwxr-xr-x root/root ./usr/bin/checkmedium
@@ -60,9 +64,6 @@ expected="-rwxr-xr-x root/root ./usr/bin/checkmedium
 -rw-r--r-- root/root ./usr/share/man/man1/mkmedium.1.gz
 -rw-r--r-- root/root ./usr/share/man/man8/install-medium.8.gz"
 [ "$files" = "$expected" ] || fail "dpkg -c lists:" "$files" "expected:" "$expected"
-if grep -Eq '/(s?bin|games)/install$' <<<"${out[dpkg]}"; then
-  fail "an install on PATH would hide the system's install(1):" "${out[dpkg]}"
-fi
 
 field() { dpkg-deb --field "$package" "$1"; }
 [ "$(field Package)" = install-medium ] || fail "the package is called $(field Package)"
