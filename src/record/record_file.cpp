@@ -37,9 +37,11 @@ bool WriteAll(int fd, const std::string& text) {
   return true;
 }
 
-RecordRead Problem(RecordRead::Status status, std::string problem) {
+RecordRead Problem(RecordRead::Status status, std::string problem,
+                   std::string where = kRecordFileName) {
   RecordRead read;
   read.status = status;
+  read.where = std::move(where);
   read.problem = std::move(problem);
   return read;
 }
@@ -91,24 +93,23 @@ RecordRead ReadInstalledRecord(int install_dir) {
   if (dir < 0) {
     if (errno == ENOENT) return {};
     return Problem(RecordRead::Status::kUnreadable,
-                   std::string(kInstallerDirectoryName) + ": " +
-                       (errno == ENOTDIR || errno == ELOOP ? "not a directory"
-                                                           : std::strerror(errno)));
+                   errno == ENOTDIR || errno == ELOOP ? "not a directory" : std::strerror(errno),
+                   kInstallerDirectoryName);
   }
   struct stat status {};
   std::optional<std::string> untrusted;
   if (::fstat(dir, &status) != 0) {
     const int error = errno;
     ::close(dir);
-    return Problem(RecordRead::Status::kUnreadable,
-                   std::string(kInstallerDirectoryName) + ": " + std::strerror(error));
+    return Problem(RecordRead::Status::kUnreadable, std::strerror(error), kInstallerDirectoryName);
   }
   if (auto why = UntrustedBecause(status)) {
     ::close(dir);
-    return Problem(RecordRead::Status::kUntrusted, std::string(kInstallerDirectoryName) + ": " + *why);
+    return Problem(RecordRead::Status::kUntrusted, *why, kInstallerDirectoryName);
   }
   RecordRead read = ReadRecord(dir);
   ::close(dir);
+  if (!read.where.empty()) read.where = std::string(kInstallerDirectoryName) + "/" + read.where;
   return read;
 }
 

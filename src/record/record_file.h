@@ -25,7 +25,11 @@ struct RecordRead {
     kRead,
   };
   Status status = Status::kAbsent;
-  std::string problem;  // in words, for every status but kAbsent and kRead
+  // What the problem is about, below the install directory (the record,
+  // or the installer's directory), and the problem in words, for every
+  // status but kAbsent and kRead.
+  std::string where;
+  std::string problem;
   Record record;
 };
 
