@@ -158,9 +158,9 @@ class RecordQuestions {
     std::size_t absent = 0;
     for (const RecordedPackage& package : record.packages) {
       for (const PathEntry& entry : package.paths) {
+        if (!said.insert(entry.path).second) continue;
         const EntryLookup& now = Now(entry);
         const RecordedPathState state = CompareRecorded(entry, now);
-        if (!said.insert(entry.path).second) continue;
         ++compared;
         const std::string path = EscapeField(InInstallDir(entry.path));
         if (!state.present) {

@@ -140,7 +140,13 @@ EntryLookup GatherEntry(int root, const std::string& path) {
     const std::string component(components[i]);
     const int next = ::openat(dir, component.c_str(),
                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    const int error = errno;
+    int error = errno;
+    struct stat status {};
+    // A link where a directory should be stands in the way: not absent.
+    if (next < 0 && (error == ENOTDIR || error == ELOOP) &&
+        ::fstatat(dir, component.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(status.st_mode))
+      error = ELOOP;
     if (dir != root) ::close(dir);
     if (next < 0) {
       if (error == ENOENT || error == ENOTDIR) return {};

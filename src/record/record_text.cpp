@@ -12,7 +12,7 @@ namespace installer {
 
 namespace {
 
-constexpr std::size_t kPathFields = 10;
+constexpr std::size_t kPathFields = 9;
 
 std::string Nanoseconds(std::uint32_t nanoseconds) {
   char text[16];

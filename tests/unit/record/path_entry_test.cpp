@@ -151,7 +151,9 @@ TEST_F(PathEntryTest, ChangesSinceTheRecordAreNamed) {
     EXPECT_EQ(DifferenceWords(now.differs), c.words) << name << ": " << c.path;
     ::close(root);
   }
-  EXPECT_FALSE(ExamineRecorded(root_, PathEntry{"missing"}).present);
+  PathEntry missing;
+  missing.path = "missing";
+  EXPECT_FALSE(ExamineRecorded(root_, missing).present);
 }
 
 }  // namespace

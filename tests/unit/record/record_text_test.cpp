@@ -188,7 +188,7 @@ TEST(RecordTextTest, DamageIsNamedWithItsLine) {
       {"unknown line", Altered(4, "socket\t0", true), "line 4: unknown line \"socket\""},
       {"path before package", Altered(3, "file\t0\t" + f64 + "\t0644\t0\t0\t0.000000000\t\tx", true),
        "line 3: a path line before any package line"},
-      {"fields missing", Altered(4, "file\t12\t" + f64, true), "line 4: a path line has 10 fields"},
+      {"fields missing", Altered(4, "file\t12\t" + f64, true), "line 4: a path line has 9 fields"},
       {"size", Altered(4, "file\t-1\t" + f64 + "\t0644\t0\t0\t0.000000000\t\tx", true),
        "line 4: SIZE is not a decimal number"},
       {"no checksum for a file", Altered(4, "file\t1\t\t0644\t0\t0\t0.000000000\t\tx", true),

@@ -144,7 +144,7 @@ TEST(PlanUpgradeTest, RemovesWhatTheNewReleaseDroppedUnlessChangedOrStillRecorde
                                                             "tools/olddir"}));
   EXPECT_EQ(plan.remove.front(), "tools/olddir/f");
   // What the load brings or another package records is never looked at.
-  for (const std::string& path : {"tools/edit", "tools/shared", "tools/x"})
+  for (const char* path : {"tools/edit", "tools/shared", "tools/x"})
     EXPECT_EQ(std::count(looked_up.begin(), looked_up.end(), path), 0) << path;
 }
 
