@@ -73,8 +73,8 @@ CheckOptions ParseCheckCommandLine(const std::vector<std::string>& arguments) {
   if (options.help || options.version) return options;
   const int questions = (options.state ? 1 : 0) + (options.changed ? 1 : 0) +
                         (options.owners.empty() ? 0 : 1) + (options.package_paths.empty() ? 0 : 1);
-  const char* record_question = options.changed           ? "--changed"
-                                : !options.owners.empty() ? "--owner"
+  const char* record_question = options.changed                  ? "--changed"
+                                : !options.owners.empty()        ? "--owner"
                                 : !options.package_paths.empty() ? "--paths"
                                                                  : nullptr;
   if (operands.empty() && installed) {
@@ -95,8 +95,7 @@ CheckOptions ParseCheckCommandLine(const std::vector<std::string>& arguments) {
   options.medium_dir = operands[0];
   if (options.absent_is_problem && !installed)
     throw UsageError("--absent-is-problem needs --installed");
-  if (!options.selection.empty() && !options.state)
-    throw UsageError("--selection needs --state");
+  if (!options.selection.empty() && !options.state) throw UsageError("--selection needs --state");
   if (options.state) {
     if (!installed) throw UsageError("--state needs --installed");
     if (options.absent_is_problem) throw UsageError("--state takes no --absent-is-problem");

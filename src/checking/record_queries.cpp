@@ -111,8 +111,8 @@ class RecordQuestions {
   int List(const Record& record) {
     for (const RecordedPackage& package : record.packages)
       out_ << EscapeField(package.key.module) << '\t' << EscapeField(package.key.package) << '\t'
-           << EscapeField(package.product) << '\t' << package.medium << '\t'
-           << package.paths.size() << '\n';
+           << EscapeField(package.product) << '\t' << package.medium << '\t' << package.paths.size()
+           << '\n';
     return kClean;
   }
 
@@ -181,8 +181,8 @@ class RecordQuestions {
         }
       }
     }
-    out_ << "checkmedium: " << compared << " recorded path(s) compared, " << changed
-         << " changed, " << absent << " absent\n";
+    out_ << "checkmedium: " << compared << " recorded path(s) compared, " << changed << " changed, "
+         << absent << " absent\n";
     return changed + absent == 0 ? kClean : kFound;
   }
 

@@ -6,9 +6,11 @@ namespace installer {
 
 std::vector<std::string_view> DifferenceWords(unsigned differs) {
   static constexpr std::pair<Difference, std::string_view> kWords[] = {
-      {kKindDiffers, "kind"},   {kContentDiffers, "content"}, {kModeDiffers, "mode"},
-      {kLinkTargetDiffers, "link target"}, {kSizeDiffers, "size"}, {kOwnerDiffers, "owner"},
-      {kGroupDiffers, "group"}, {kTimeDiffers, "time"},       {kUnreadable, "unreadable"},
+      {kKindDiffers, "kind"},      {kContentDiffers, "content"},
+      {kModeDiffers, "mode"},      {kLinkTargetDiffers, "link target"},
+      {kSizeDiffers, "size"},      {kOwnerDiffers, "owner"},
+      {kGroupDiffers, "group"},    {kTimeDiffers, "time"},
+      {kUnreadable, "unreadable"},
   };
   std::vector<std::string_view> words;
   for (const auto& [bit, word] : kWords)

@@ -138,8 +138,8 @@ EntryLookup GatherEntry(int root, const std::string& path) {
   EntryLookup lookup;
   for (std::size_t i = 0; i + 1 < components.size(); ++i) {
     const std::string component(components[i]);
-    const int next = ::openat(dir, component.c_str(),
-                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int next =
+        ::openat(dir, component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     int error = errno;
     struct stat status {};
     // A link where a directory should be stands in the way: not absent.

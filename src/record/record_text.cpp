@@ -82,8 +82,8 @@ bool Time(std::string_view text, PathEntry& entry) {
   if (negative) seconds.remove_prefix(1);
   std::uint64_t magnitude = 0;
   if (!Decimal(seconds, magnitude) || magnitude > (std::uint64_t{1} << 62)) return false;
-  entry.mtime_seconds = negative ? -static_cast<std::int64_t>(magnitude)
-                                 : static_cast<std::int64_t>(magnitude);
+  entry.mtime_seconds =
+      negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
   return Decimal(text.substr(dot + 1), entry.mtime_nanoseconds);
 }
 
@@ -93,11 +93,10 @@ class Parser {
     const std::size_t first_end = text.find('\n');
     const std::vector<std::string_view> first = Fields(text.substr(0, first_end));
     if (first.size() != 2 || first[0] != kRecordMagic)
-      return Damaged(1, std::string("not a record of installed packages (no \"") + kRecordMagic +
-                            "\" line)");
+      return Damaged(
+          1, std::string("not a record of installed packages (no \"") + kRecordMagic + "\" line)");
     unsigned version = 0;
-    if (!Decimal(first[1], version))
-      return Damaged(1, "the version is not a decimal number");
+    if (!Decimal(first[1], version)) return Damaged(1, "the version is not a decimal number");
     if (version != kRecordVersion)
       return RecordProblem{RecordProblem::Kind::kUnknownVersion, 1,
                            "version " + std::string(first[1]) + "; this installer reads version " +
@@ -108,9 +107,9 @@ class Parser {
     const std::string_view body = text.substr(0, end_start);
     std::size_t lines = 0;
     for (char c : body) lines += c == '\n' ? 1 : 0;
-    const std::vector<std::string_view> end = Fields(text.substr(end_start, text.size() - end_start - 1));
-    if (end_start == 0 || end[0] != "end")
-      return Damaged(0, "cut short: no end line");
+    const std::vector<std::string_view> end =
+        Fields(text.substr(end_start, text.size() - end_start - 1));
+    if (end_start == 0 || end[0] != "end") return Damaged(0, "cut short: no end line");
     std::size_t counted = 0;
     if (end.size() != 3 || !Decimal(end[1], counted) || !IsSha256(end[2]))
       return Damaged(lines + 1, "the end line is not \"end<TAB>LINES<TAB>SHA256\"");
@@ -140,7 +139,8 @@ class Parser {
     const auto unescaped = [&](std::size_t i, const char* what,
                                std::string& into) -> std::optional<RecordProblem> {
       auto text = UnescapeField(fields[i]);
-      if (!text) return Damaged(number, std::string(what) + " is not escaped as a record escapes it");
+      if (!text)
+        return Damaged(number, std::string(what) + " is not escaped as a record escapes it");
       into = std::move(*text);
       return std::nullopt;
     };
@@ -219,8 +219,8 @@ std::string RecordText(const Record& record) {
     if (previous == nullptr || previous->product != package.product ||
         previous->medium != package.medium)
       out += "product\t" + EscapeField(package.product) + '\t' + package.medium + '\n';
-    out += "package\t" + EscapeField(package.key.module) + '\t' +
-           EscapeField(package.key.package) + '\n';
+    out += "package\t" + EscapeField(package.key.module) + '\t' + EscapeField(package.key.package) +
+           '\n';
     for (const PathEntry& entry : package.paths) AppendPath(out, entry);
     previous = &package;
   }

@@ -42,8 +42,7 @@ class RecordQueries : public ::testing::Test {
                              "tools/current", "tools", "data"}) {
       // A time no change made by the test can keep.
       const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 5}};
-      ASSERT_EQ(::utimensat(AT_FDCWD, (Install() + "/" + path).c_str(), times,
-                            AT_SYMLINK_NOFOLLOW),
+      ASSERT_EQ(::utimensat(AT_FDCWD, (Install() + "/" + path).c_str(), times, AT_SYMLINK_NOFOLLOW),
                 0);
     }
     scratch_.MakeDir(std::string("install/") + installer::kInstallerDirectoryName);
@@ -97,10 +96,16 @@ class RecordQueries : public ::testing::Test {
 
 TEST_F(RecordQueries, ThePackagesAndWhereTheyCameFrom) {
   const ProgramRun run = Check({"--installed", "install"});
-  const std::string expected = "Base tools\tTools directory\tState\t" + kFirst + "\t1\n"
-                               "Base tools\tEditor\tState\t" + kFirst + "\t2\n"
-                               "Data\tMaps\tState\t" + kFirst + "\t3\n"
-                               "Other\tLinks\tSecond\\x09release\t" + kSecond + "\t2\n";
+  const std::string expected = "Base tools\tTools directory\tState\t" + kFirst +
+                               "\t1\n"
+                               "Base tools\tEditor\tState\t" +
+                               kFirst +
+                               "\t2\n"
+                               "Data\tMaps\tState\t" +
+                               kFirst +
+                               "\t3\n"
+                               "Other\tLinks\tSecond\\x09release\t" +
+                               kSecond + "\t2\n";
   EXPECT_EQ(run.out, expected) << Diff(expected, run.out);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.status, 0);
@@ -116,8 +121,11 @@ TEST_F(RecordQueries, WhoOwnsAPathAndWhatAPackageHolds) {
             "Data\tMaps\tdata/maps.dat\n");
   EXPECT_EQ(run.err,
             "checkmedium: tools/none: no recorded package holds it\n"
-            "checkmedium: /elsewhere/tools: not in " + Install() + "\n"
-            "checkmedium: ../install/tools: not in " + Install() + "\n");
+            "checkmedium: /elsewhere/tools: not in " +
+                Install() +
+                "\n"
+                "checkmedium: ../install/tools: not in " +
+                Install() + "\n");
   EXPECT_EQ(run.status, 1);
 
   run = Check({"--installed", "install", "--paths", "Data\tMaps"});
@@ -125,7 +133,8 @@ TEST_F(RecordQueries, WhoOwnsAPathAndWhatAPackageHolds) {
   EXPECT_EQ(run.status, 0);
   run = Check({"--installed", "install", "--paths", "Data\tCoast"});
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "checkmedium: " + Install() + ": no package 'Coast' of module 'Data' is recorded\n");
+  EXPECT_EQ(run.err,
+            "checkmedium: " + Install() + ": no package 'Coast' of module 'Data' is recorded\n");
   EXPECT_EQ(run.status, 1);
 }
 
@@ -140,26 +149,31 @@ TEST_F(RecordQueries, WhatChangedSinceTheLoad) {
   ASSERT_EQ(::unlink((Install() + "/tools/current").c_str()), 0);
   ASSERT_EQ(::symlink("view", (Install() + "/tools/current").c_str()), 0);
   run = Check({"--installed", "install", "--changed"});
-  const std::string expected =
-      Install() + "/tools/edit: changed since the load: content, time\n" +
-      Install() + "/tools/edit.hlp: changed since the load: mode\n" +
-      Install() + "/data/maps.dat: absent\n" +
-      Install() + "/tools/current: changed since the load: link target, time\n"
-      "checkmedium: 7 recorded path(s) compared, 3 changed, 1 absent\n";
+  const std::string expected = Install() + "/tools/edit: changed since the load: content, time\n" +
+                               Install() + "/tools/edit.hlp: changed since the load: mode\n" +
+                               Install() + "/data/maps.dat: absent\n" + Install() +
+                               "/tools/current: changed since the load: link target, time\n"
+                               "checkmedium: 7 recorded path(s) compared, 3 changed, 1 absent\n";
   EXPECT_EQ(run.out, expected) << Diff(expected, run.out);
   EXPECT_EQ(run.status, 1);
 
   run = Check({"--state", "--installed", "install"});
   const std::string json =
       "{\n"
-      "  \"install_dir\": \"" + Install() + "\",\n"
+      "  \"install_dir\": \"" +
+      Install() +
+      "\",\n"
       "  \"install_dir_exists\": true,\n"
-      "  \"record\": \"" + RecordPath() + "\",\n"
+      "  \"record\": \"" +
+      RecordPath() +
+      "\",\n"
       "  \"record_exists\": true,\n"
       "  \"packages\": [\n"
       "    {\n"
       "      \"module\": \"Base tools\", \"package\": \"Tools directory\",\n"
-      "      \"product\": \"State\", \"medium\": \"" + kFirst + "\",\n"
+      "      \"product\": \"State\", \"medium\": \"" +
+      kFirst +
+      "\",\n"
       "      \"state\": \"installed\",\n"
       "      \"paths\": 1,\n"
       "      \"absent\": [],\n"
@@ -167,7 +181,9 @@ TEST_F(RecordQueries, WhatChangedSinceTheLoad) {
       "    },\n"
       "    {\n"
       "      \"module\": \"Base tools\", \"package\": \"Editor\",\n"
-      "      \"product\": \"State\", \"medium\": \"" + kFirst + "\",\n"
+      "      \"product\": \"State\", \"medium\": \"" +
+      kFirst +
+      "\",\n"
       "      \"state\": \"different\",\n"
       "      \"paths\": 2,\n"
       "      \"absent\": [],\n"
@@ -176,7 +192,9 @@ TEST_F(RecordQueries, WhatChangedSinceTheLoad) {
       "    },\n"
       "    {\n"
       "      \"module\": \"Data\", \"package\": \"Maps\",\n"
-      "      \"product\": \"State\", \"medium\": \"" + kFirst + "\",\n"
+      "      \"product\": \"State\", \"medium\": \"" +
+      kFirst +
+      "\",\n"
       "      \"state\": \"partial\",\n"
       "      \"paths\": 3,\n"
       "      \"absent\": [\"data/maps.dat\"],\n"
@@ -184,11 +202,14 @@ TEST_F(RecordQueries, WhatChangedSinceTheLoad) {
       "    },\n"
       "    {\n"
       "      \"module\": \"Other\", \"package\": \"Links\",\n"
-      "      \"product\": \"Second\\u0009release\", \"medium\": \"" + kSecond + "\",\n"
+      "      \"product\": \"Second\\u0009release\", \"medium\": \"" +
+      kSecond +
+      "\",\n"
       "      \"state\": \"different\",\n"
       "      \"paths\": 2,\n"
       "      \"absent\": [],\n"
-      "      \"different\": [{\"path\": \"tools/current\", \"differs\": [\"link target\", \"time\"]}]\n"
+      "      \"different\": [{\"path\": \"tools/current\", \"differs\": [\"link target\", "
+      "\"time\"]}]\n"
       "    }\n"
       "  ]\n"
       "}\n";
@@ -209,7 +230,8 @@ TEST_F(RecordQueries, NoRecordADamagedOneOrAnotherVersion) {
   const std::vector<Case> cases = {
       {"damaged", text.substr(0, text.size() / 2),
        "checkmedium: " + RecordPath() + ": damaged: cut short: the last line has no end\n"},
-      {"altered", [&] {
+      {"altered",
+       [&] {
          std::string altered = text;
          altered[altered.find("Maps")] = 'm';
          return altered;

@@ -93,8 +93,8 @@ TEST_F(PathEntryTest, AnObjectHeldOpenGivesTheSameEntry) {
   ASSERT_EQ(::read(fd, &byte, 1), 1);  // the offset does not matter
   EXPECT_EQ(EntryOfObject(fd, "tools/edit").entry, GatherEntry(root_, "tools/edit").entry);
   ::close(fd);
-  const int link = ::open((scratch_ / "tree/tools/current").c_str(),
-                          O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  const int link =
+      ::open((scratch_ / "tree/tools/current").c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   ASSERT_GE(link, 0);
   EXPECT_EQ(EntryOfObject(link, "tools/current").entry, GatherEntry(root_, "tools/current").entry);
   ::close(link);
@@ -115,9 +115,11 @@ TEST_F(PathEntryTest, ChangesSinceTheRecordAreNamed) {
          testing_support::WriteFile(at, "hello\n");  // same bytes, a new time
        },
        {"time"}},
-      {"tools/edit", [](const std::string& at) { testing_support::WriteFile(at, "HELLO\n"); },
+      {"tools/edit",
+       [](const std::string& at) { testing_support::WriteFile(at, "HELLO\n"); },
        {"content", "time"}},
-      {"tools/edit", [](const std::string& at) { testing_support::WriteFile(at, "hi\n"); },
+      {"tools/edit",
+       [](const std::string& at) { testing_support::WriteFile(at, "hi\n"); },
        {"content", "size", "time"}},
       {"tools/edit", [](const std::string& at) { ::chmod(at.c_str(), 0700); }, {"mode"}},
       {"tools/edit",
@@ -133,7 +135,8 @@ TEST_F(PathEntryTest, ChangesSinceTheRecordAreNamed) {
        },
        {"link target", "time"}},
       // A directory's time follows its entries: not a change.
-      {"tools/sub", [](const std::string& at) { testing_support::WriteFile(at + "/new", "x"); },
+      {"tools/sub",
+       [](const std::string& at) { testing_support::WriteFile(at + "/new", "x"); },
        {}},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {

@@ -94,7 +94,8 @@ TEST_F(RecordFileTest, StagedUntilInstalledOrDiscarded) {
   ASSERT_EQ(StageRecord(own_, OnePackage("Viewer")), std::nullopt);
   EXPECT_EQ(ReadRecord(own_).record, OnePackage("Editor"));
   ASSERT_EQ(DiscardStagedRecord(own_), std::nullopt);
-  EXPECT_EQ(InstallStagedRecord(own_), std::string("record.new: rename: No such file or directory"));
+  EXPECT_EQ(InstallStagedRecord(own_),
+            std::string("record.new: rename: No such file or directory"));
   ASSERT_EQ(StageRecord(own_, OnePackage("Viewer")), std::nullopt);
   ASSERT_EQ(InstallStagedRecord(own_), std::nullopt);
   EXPECT_EQ(ReadRecord(own_).record, OnePackage("Viewer"));

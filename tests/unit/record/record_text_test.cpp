@@ -99,12 +99,16 @@ TEST(RecordTextTest, TheTextIsTheDocumentedLines) {
   link.link_target = "edit";
   package.paths.push_back(link);
   record.packages = {package};
-  const std::string body = "plx-installer-record\t1\n"
-                           "product\tState\t" + kMediumA + "\n"
-                           "package\tBase tools\tEditor\n"
-                           "file\t12\t" + std::string(64, 'f') +
-                           "\t0644\t0\t0\t1700000000.000000005\t\ttools/edit\n"
-                           "link\t4\t\t0777\t1000\t1000\t1.000000000\tedit\ttools/current\n";
+  const std::string body =
+      "plx-installer-record\t1\n"
+      "product\tState\t" +
+      kMediumA +
+      "\n"
+      "package\tBase tools\tEditor\n"
+      "file\t12\t" +
+      std::string(64, 'f') +
+      "\t0644\t0\t0\t1700000000.000000005\t\ttools/edit\n"
+      "link\t4\t\t0777\t1000\t1000\t1.000000000\tedit\ttools/current\n";
   checking::Sha256 sum;
   sum.Update(body.data(), body.size());
   EXPECT_EQ(RecordText(record), body + "end\t5\t" + sum.HexDigest() + "\n");
@@ -123,8 +127,8 @@ TEST(RecordTextTest, EscapingIsOneRuleForEveryField) {
       {"\\x41", "\\\\x41"},
       {"\xff", "\\xff"},
       {"\xc3\xbc", "\xc3\xbc"},
-      {"\xc3", "\\xc3"},          // cut short
-      {"\xc0\xaf", "\\xc0\\xaf"}, // overlong '/'
+      {"\xc3", "\\xc3"},                    // cut short
+      {"\xc0\xaf", "\\xc0\\xaf"},           // overlong '/'
       {"\xed\xa0\x80", "\\xed\\xa0\\x80"},  // a surrogate
       {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
       {std::string("\0", 1), "\\x00"},
@@ -166,27 +170,30 @@ TEST(RecordTextTest, DamageIsNamedWithItsLine) {
     std::string problem;
   };
   const std::vector<Case> cases = {
-      {"empty", "", "line 1: not a record of installed packages (no \"plx-installer-record\" line)"},
-      {"another file", "hello\n", "line 1: not a record of installed packages (no \"plx-installer-record\" line)"},
+      {"empty", "",
+       "line 1: not a record of installed packages (no \"plx-installer-record\" line)"},
+      {"another file", "hello\n",
+       "line 1: not a record of installed packages (no \"plx-installer-record\" line)"},
       {"version not a number", "plx-installer-record\tone\n",
        "line 1: the version is not a decimal number"},
       {"cut at the end line", whole.substr(0, whole.size() - 10),
        "cut short: the last line has no end"},
       {"cut before the end line", body, "cut short: no end line"},
-      {"a line lost", [&] {
+      {"a line lost",
+       [&] {
          std::string text = whole;
          const std::size_t third = text.find('\n', text.find('\n') + 1) + 1;
          return text.erase(third, text.find('\n', third) + 1 - third);
        }(),
        "line 11: the end line counts 11 lines before it; there are 10"},
-      {"a byte changed", Altered(4, "file\t13\t" + f64 +
-                                        "\t0644\t0\t0\t1700000000.000000005\t\ttools/edit",
-                                 false),
+      {"a byte changed",
+       Altered(4, "file\t13\t" + f64 + "\t0644\t0\t0\t1700000000.000000005\t\ttools/edit", false),
        "line 12: the checksum on the end line does not match the lines before it"},
       {"end line malformed", body + "end\t11\n",
        "line 12: the end line is not \"end<TAB>LINES<TAB>SHA256\""},
       {"unknown line", Altered(4, "socket\t0", true), "line 4: unknown line \"socket\""},
-      {"path before package", Altered(3, "file\t0\t" + f64 + "\t0644\t0\t0\t0.000000000\t\tx", true),
+      {"path before package",
+       Altered(3, "file\t0\t" + f64 + "\t0644\t0\t0\t0.000000000\t\tx", true),
        "line 3: a path line before any package line"},
       {"fields missing", Altered(4, "file\t12\t" + f64, true), "line 4: a path line has 9 fields"},
       {"size", Altered(4, "file\t-1\t" + f64 + "\t0644\t0\t0\t0.000000000\t\tx", true),
@@ -195,29 +202,35 @@ TEST(RecordTextTest, DamageIsNamedWithItsLine) {
        "line 4: SHA256 is given for a file, in lower-case hex, and for nothing else"},
       {"mode", Altered(4, "file\t1\t" + f64 + "\t755\t0\t0\t0.000000000\t\tx", true),
        "line 4: MODE is not four octal digits"},
-      {"uid too large", Altered(4, "file\t1\t" + f64 + "\t0755\t4294967296\t0\t0.000000000\t\tx", true),
+      {"uid too large",
+       Altered(4, "file\t1\t" + f64 + "\t0755\t4294967296\t0\t0.000000000\t\tx", true),
        "line 4: UID is not a decimal number"},
       {"time", Altered(4, "file\t1\t" + f64 + "\t0755\t0\t0\t17.5\t\tx", true),
        "line 4: MTIME is not SECONDS.NANOSECONDS (nine digits)"},
-      {"a target on a file", Altered(4, "file\t1\t" + f64 + "\t0755\t0\t0\t0.000000000\tt\tx", true),
+      {"a target on a file",
+       Altered(4, "file\t1\t" + f64 + "\t0755\t0\t0\t0.000000000\tt\tx", true),
        "line 4: a link target is given for a link, and for nothing else"},
       {"bad escape", Altered(4, "file\t1\t" + f64 + "\t0755\t0\t0\t0.000000000\t\tx\\q", true),
        "line 4: the path is not escaped as a record escapes it"},
       {"path not normal", Altered(4, "file\t1\t" + f64 + "\t0755\t0\t0\t0.000000000\t\t/x", true),
        "line 4: the path is not written as a record writes it"},
-      {"path leads out", Altered(4, "file\t1\t" + f64 + "\t0755\t0\t0\t0.000000000\t\ta/../../x", true),
+      {"path leads out",
+       Altered(4, "file\t1\t" + f64 + "\t0755\t0\t0\t0.000000000\t\ta/../../x", true),
        "line 4: the path leads out of the install directory"},
-      {"path twice", Altered(5, "file\t1\t" + f64 + "\t0755\t0\t0\t0.000000000\t\ttools/edit", true),
+      {"path twice",
+       Altered(5, "file\t1\t" + f64 + "\t0755\t0\t0\t0.000000000\t\ttools/edit", true),
        "line 5: the path is recorded twice for one package"},
       {"medium identity", Altered(2, "product\tP\tabc", true),
        "line 2: the medium's identity is not a SHA-256 in lower-case hex"},
       {"package before product",
-       "plx-installer-record\t1\npackage\tM\tP\nend\t2\t" + [] {
-         checking::Sha256 sum;
-         const std::string text = "plx-installer-record\t1\npackage\tM\tP\n";
-         sum.Update(text.data(), text.size());
-         return sum.HexDigest();
-       }() + "\n",
+       "plx-installer-record\t1\npackage\tM\tP\nend\t2\t" +
+           [] {
+             checking::Sha256 sum;
+             const std::string text = "plx-installer-record\t1\npackage\tM\tP\n";
+             sum.Update(text.data(), text.size());
+             return sum.HexDigest();
+           }() +
+           "\n",
        "line 2: a package line before any product line"},
   };
   for (const Case& c : cases) {

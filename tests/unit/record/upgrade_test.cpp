@@ -127,21 +127,20 @@ TEST(PlanUpgradeTest, RemovesWhatTheNewReleaseDroppedUnlessChangedOrStillRecorde
   old.packages = {Package("Base", "Editor", kOld, editor),
                   Package("Base", "Viewer", kOld, {Entry("tools/shared", PathKind::kFile)})};
   std::vector<std::string> looked_up;
-  const UpgradePlan plan =
-      PlanUpgrade(old, kNew, {{"Base", "Editor"}}, {"tools/edit", "tools/x/y"},
-                  [&](const std::string& path) {
-                    looked_up.push_back(path);
-                    const auto found = tree.find(path);
-                    return found == tree.end() ? EntryLookup{} : found->second;
-                  });
+  const UpgradePlan plan = PlanUpgrade(old, kNew, {{"Base", "Editor"}}, {"tools/edit", "tools/x/y"},
+                                       [&](const std::string& path) {
+                                         looked_up.push_back(path);
+                                         const auto found = tree.find(path);
+                                         return found == tree.end() ? EntryLookup{} : found->second;
+                                       });
   for (const Row& row : rows) {
     unsigned differs = 0;
     EXPECT_EQ(OutcomeOf(plan, row.recorded.path, differs), row.outcome) << row.recorded.path;
     EXPECT_EQ(differs, row.differs) << row.recorded.path;
   }
   // Deepest first, so that a directory is tried after what was in it.
-  EXPECT_EQ(plan.remove_if_empty, (std::vector<std::string>{"tools/olddir/deeper", "tools/dirtime",
-                                                            "tools/olddir"}));
+  EXPECT_EQ(plan.remove_if_empty,
+            (std::vector<std::string>{"tools/olddir/deeper", "tools/dirtime", "tools/olddir"}));
   EXPECT_EQ(plan.remove.front(), "tools/olddir/f");
   // What the load brings or another package records is never looked at.
   for (const char* path : {"tools/edit", "tools/shared", "tools/x"})
@@ -168,7 +167,9 @@ TEST(PlanUpgradeTest, NothingIsRemovedWithoutAnUpgradeOfThatPackage) {
       {"another package", kNew, {{"Base", "Viewer"}}, {}},
       {"a package from the load's own medium", kNew, {{"Data", "Maps"}}, {}},
       {"the module's title differs", kNew, {{"Base tools", "Editor"}}, {}},
-      {"both upgraded", std::string(64, '3'), {{"Base", "Editor"}, {"Data", "Maps"}},
+      {"both upgraded",
+       std::string(64, '3'),
+       {{"Base", "Editor"}, {"Data", "Maps"}},
        {"data/old", "tools/old"}},
   };
   for (const Case& c : cases) {
@@ -183,13 +184,13 @@ TEST(PlanUpgradeTest, NothingIsRemovedWithoutAnUpgradeOfThatPackage) {
 TEST(PlanUpgradeTest, APathTwoUpgradedPackagesDroppedIsRemovedOnce) {
   const Record old = {{Package("Base", "Editor", kOld, {Entry("shared", PathKind::kFile)}),
                        Package("Base", "Viewer", kOld, {Entry("shared", PathKind::kFile)})}};
-  const UpgradePlan plan =
-      PlanUpgrade(old, kNew, {{"Base", "Editor"}, {"Base", "Viewer"}}, {}, [](const std::string& path) {
-        EntryLookup now;
-        now.status = EntryLookup::Status::kPresent;
-        now.entry = Entry(path, PathKind::kFile);
-        return now;
-      });
+  const UpgradePlan plan = PlanUpgrade(old, kNew, {{"Base", "Editor"}, {"Base", "Viewer"}}, {},
+                                       [](const std::string& path) {
+                                         EntryLookup now;
+                                         now.status = EntryLookup::Status::kPresent;
+                                         now.entry = Entry(path, PathKind::kFile);
+                                         return now;
+                                       });
   EXPECT_EQ(plan.remove, std::vector<std::string>{"shared"});
 }
 
