@@ -11,12 +11,13 @@ declare -A allowed=(
   [messages]=""
   [checksums]=""
   [medium]="system"
+  [record]="medium checksums system"
   [console]="messages system"
   [selection]="console messages medium system"
-  [operations]="selection console messages medium checksums system"
-  [dialogue]="operations selection console messages medium checksums system"
+  [operations]="selection console messages record medium checksums system"
+  [dialogue]="operations selection console messages record medium checksums system"
   [authoring]="medium checksums system"
-  [checking]="medium checksums system"
+  [checking]="record medium checksums system"
 )
 
 status=0

@@ -18,6 +18,7 @@
 #include "checking/medium_files.h"
 #include "checking/package_warnings.h"
 #include "checking/product_links.h"
+#include "checking/record_queries.h"
 #include "checking/report.h"
 #include "checking/state_mode.h"
 #include "checking/toc_check.h"
@@ -57,7 +58,21 @@ constexpr char kDescription[] =
     "With --state, the medium's findings go to standard error instead. A\n"
     "problem on the medium, or a selection file that names what the medium does\n"
     "not hold, gives status 1 and nothing on standard output; otherwise one JSON\n"
-    "object, and status 0 whatever the packages' states.\n";
+    "object, and status 0 whatever the packages' states.\n"
+    "\n"
+    "Without MEDIUM_DIR, --installed answers from the record the installer keeps\n"
+    "in INSTALL_DIR, with no medium: one line per package installed,\n"
+    "\"MODULE<TAB>PACKAGE<TAB>PRODUCT<TAB>MEDIUM-SHA256<TAB>PATHS\", or\n"
+    "\n"
+    "  --state                  the state of every recorded package, as JSON\n"
+    "  --changed                each recorded path changed or absent since its load\n"
+    "  --owner PATH             \"MODULE<TAB>PACKAGE<TAB>PATH\" for each package\n"
+    "                           that records PATH (below INSTALL_DIR); repeatable\n"
+    "  --paths 'MODULE<TAB>PACKAGE'  the paths the package records, one a line\n"
+    "\n"
+    "Names and titles are escaped as the record escapes them. Exit status: 0\n"
+    "answered; 1 no record, a record damaged or of an unknown version, a path or\n"
+    "package not recorded, or with --changed a path changed or absent.\n";
 
 bool Exists(const std::string& path) {
   struct stat status {};
@@ -301,6 +316,7 @@ int RunCheckmedium(const std::vector<std::string>& arguments, std::ostream& out,
     out << "checkmedium " << CHECKMEDIUM_VERSION << '\n';
     return kClean;
   }
+  if (options.record) return AnswerFromRecord(options, out, err);
   return MediumChecker(options, out, runner).Run(out, err);
 }
 

@@ -44,6 +44,22 @@ CheckOptions ParseCheckCommandLine(const std::vector<std::string>& arguments) {
                    [](const std::string& message) { return UsageError(message); }, "INSTALL_DIR")) {
       options.install_dir = *dir;
       installed = true;
+    } else if (word == "--changed") {
+      options.changed = true;
+    } else if (auto owner = OptionValue(
+                   arguments, i, "--owner",
+                   [](const std::string& message) { return UsageError(message); }, "PATH")) {
+      if (owner->empty()) throw UsageError("the --owner PATH is empty");
+      options.owners.push_back(*owner);
+    } else if (auto package = OptionValue(
+                   arguments, i, "--paths",
+                   [](const std::string& message) { return UsageError(message); },
+                   "MODULE<TAB>PACKAGE")) {
+      const std::size_t tab = package->find('\t');
+      if (tab == std::string::npos || tab == 0 || tab + 1 == package->size() ||
+          package->find('\t', tab + 1) != std::string::npos)
+        throw UsageError("--paths needs MODULE<TAB>PACKAGE: two titles and one tab between them");
+      options.package_paths = *package;
     } else if (auto keyring = OptionValue(
                    arguments, i, "--keyring",
                    [](const std::string& message) { return UsageError(message); }, "KEYRING")) {
@@ -55,13 +71,31 @@ CheckOptions ParseCheckCommandLine(const std::vector<std::string>& arguments) {
     if (installed && options.install_dir.empty()) throw UsageError("INSTALL_DIR is empty");
   }
   if (options.help || options.version) return options;
+  const int questions = (options.state ? 1 : 0) + (options.changed ? 1 : 0) +
+                        (options.owners.empty() ? 0 : 1) + (options.package_paths.empty() ? 0 : 1);
+  const char* record_question = options.changed                  ? "--changed"
+                                : !options.owners.empty()        ? "--owner"
+                                : !options.package_paths.empty() ? "--paths"
+                                                                 : nullptr;
+  if (operands.empty() && installed) {
+    options.record = true;
+    if (questions > 1)
+      throw UsageError("one question at a time: --state, --changed, --owner or --paths");
+    if (options.strict) throw UsageError("--strict needs MEDIUM_DIR");
+    if (options.absent_is_problem) throw UsageError("--absent-is-problem needs MEDIUM_DIR");
+    if (!options.selection.empty()) throw UsageError("--selection needs MEDIUM_DIR");
+    if (!options.keyrings.empty()) throw UsageError("--keyring needs MEDIUM_DIR");
+    return options;
+  }
+  if (record_question != nullptr)
+    throw UsageError(std::string(record_question) +
+                     (installed ? " takes no MEDIUM_DIR" : " needs --installed"));
   if (operands.size() != 1)
     throw UsageError(operands.empty() ? "MEDIUM_DIR is missing" : "more than one MEDIUM_DIR");
   options.medium_dir = operands[0];
   if (options.absent_is_problem && !installed)
     throw UsageError("--absent-is-problem needs --installed");
-  if (!options.selection.empty() && !options.state)
-    throw UsageError("--selection needs --state");
+  if (!options.selection.empty() && !options.state) throw UsageError("--selection needs --state");
   if (options.state) {
     if (!installed) throw UsageError("--state needs --installed");
     if (options.absent_is_problem) throw UsageError("--state takes no --absent-is-problem");

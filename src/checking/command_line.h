@@ -19,6 +19,14 @@ struct CheckOptions {
   // The state of every package in the install directory, as JSON.
   bool state = false;
   std::string selection;  // with state: the selection file; "-" standard input
+  // Without MEDIUM_DIR, questions answered from the install directory's
+  // record: the packages (none of the below), their state (`state`), the
+  // packages that own each of `owners`, the paths of `package_paths`, what
+  // changed since the load (`changed`).
+  bool record = false;
+  std::vector<std::string> owners;
+  std::string package_paths;  // "MODULE TITLE<TAB>PACKAGE TITLE"
+  bool changed = false;
   bool help = false;
   bool version = false;
 };
@@ -33,13 +41,16 @@ inline constexpr char kCheckUsage[] =
     "       checkmedium --keyring KEYRING [--keyring KEYRING]... [OPTION]... MEDIUM_DIR\n"
     "       checkmedium --state [--selection FILE] [--keyring KEYRING]... MEDIUM_DIR\n"
     "                   --installed INSTALL_DIR\n"
+    "       checkmedium --installed INSTALL_DIR\n"
+    "                   [--state | --changed | --owner PATH... | --paths 'MODULE<TAB>PACKAGE']\n"
     "       checkmedium --help | --version\n";
 
 // Prints "checkmedium: " and `reason`, the usage line and a pointer to
 // --help on `err`.
 void ReportUsageError(std::ostream& err, const std::string& reason);
 
-// Options may stand before or after MEDIUM_DIR; "--" ends them. Throws
+// Options may stand before or after MEDIUM_DIR; "--" ends them. Without
+// MEDIUM_DIR, --installed asks the install directory's record. Throws
 // UsageError naming what is wrong.
 CheckOptions ParseCheckCommandLine(const std::vector<std::string>& arguments);
 

@@ -4,29 +4,15 @@
 // to), and in which ways it differs from the medium's member.
 
 #include <string>
-#include <string_view>
-#include <vector>
+
+#include "record/difference.h"
 
 namespace installer::checking {
-
-// Ways an installed path differs from the member, as bits.
-enum Difference : unsigned {
-  kKindDiffers = 1U << 0,        // file, directory, link, ... differ
-  kContentDiffers = 1U << 1,     // a regular file's bytes
-  kModeDiffers = 1U << 2,        // permission bits (not of links)
-  kLinkTargetDiffers = 1U << 3,  // a symbolic link's target, a hard link's file
-  kSizeDiffers = 1U << 4,        // a regular file's size
-  kUnreadable = 1U << 5,         // the path or its contents could not be examined
-};
 
 struct PathFinding {
   bool present = false;
   unsigned differs = 0;  // Difference bits; 0: as the medium has it
   std::string why;       // the first difference in words, for findings
 };
-
-// The words of `differs`, in a fixed order: "kind", "content", "mode",
-// "link target", "size", "unreadable".
-std::vector<std::string_view> DifferenceWords(unsigned differs);
 
 }  // namespace installer::checking
