@@ -273,7 +273,9 @@ TEST(LoadingTest, MemberMissingFromTheArchiveFailsTheRunBeforeItExtracts) {
   s.WriteSelection(Entry("01", "one/a") + Entry("01", "one/nothing"));
   EXPECT_EQ(s.Load(), 1);
   EXPECT_EQ(s.t.out.str(), kFailed);
-  EXPECT_EQ(s.t.err.str(), "one/nothing: not found in archive " + s.distribution + "/01.tar\n");
+  EXPECT_EQ(s.t.err.str(), "one/nothing: not found in archive " + s.distribution +
+                               "/01.tar; the table of contents names it: add it to the archive, "
+                               "or take it out of the table of contents\n");
   EXPECT_EQ(s.install.List(), std::vector<std::string>{});
 }
 
@@ -692,7 +694,9 @@ TEST(LoadingTest, ALoadFailingInItsLastArchiveLeavesTheInstallDirectoryAsItWas) 
     EXPECT_EQ(s.Load(), 1);
     EXPECT_EQ(s.t.out.str(), kFailed);
     EXPECT_EQ(s.t.err.str(),
-              "doc/missing: not found in archive " + s.distribution + "/04" + ending + "\n");
+              "doc/missing: not found in archive " + s.distribution + "/04" + ending +
+                  "; the table of contents names it: add it to the archive, or take it out of "
+                  "the table of contents\n");
     EXPECT_EQ(Snapshot(s.install), before);
   }
 }
