@@ -276,7 +276,8 @@ bool Unescaped(std::string_view text, std::string& name) {
 bool ChangesMembers(std::string_view key) {
   return key == "path" || key == "linkpath" || key == "size" || key == "uid" || key == "gid" ||
          key == "uname" || key == "gname" || key == "mtime" || key.starts_with("GNU.") ||
-         key.starts_with("SCHILY.") || key.starts_with("LIBARCHIVE.");
+         key.starts_with("SCHILY.xattr.") || key.starts_with("SCHILY.acl.") ||
+         key.starts_with("LIBARCHIVE.xattr.");
 }
 
 std::string KindText(char type) {
