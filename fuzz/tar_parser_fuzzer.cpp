@@ -18,17 +18,17 @@
 
 #include "fuzz_support.h"
 #include "medium/member_path.h"
+#include "medium/tar_headers.h"
 #include "medium/tar_parser.h"
 
 namespace {
 
 struct Recorder : installer::TarListener {
-  void OnMember(installer::TarMember&& member, std::string_view headers) override {
+  void OnMember(installer::TarMember&& member) override {
+    stream.append(installer::CanonicalHeaders(member));
     members.push_back(std::move(member));
-    stream.append(headers);
   }
   void OnData(std::string_view data) override { stream.append(data); }
-  void OnGlobal(std::string_view headers) override { stream.append(headers); }
   std::vector<installer::TarMember> members;
   std::string stream;
 };
@@ -60,8 +60,8 @@ std::optional<std::vector<std::string>> TarListing(std::string_view bytes) {
   if (file == nullptr) return std::nullopt;
   std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::fclose(file);
-  FILE* listing =
-      popen(("LC_ALL=C /bin/tar tf '" + path + "' --quoting-style=literal 2>/dev/null").c_str(), "r");
+  FILE* listing = popen(
+      ("LC_ALL=C /bin/tar tf '" + path + "' --quoting-style=literal 2>/dev/null").c_str(), "r");
   if (listing == nullptr) return std::nullopt;
   std::string text;
   char buffer[4096];

@@ -15,6 +15,7 @@
 
 #include "checksums/sha256.h"
 #include "medium/member_path.h"
+#include "medium/tar_headers.h"
 #include "operations/archive_file.h"
 #include "operations/held_signal.h"
 #include "operations/staging_area.h"
@@ -38,56 +39,111 @@ bool EachDirectoryAbove(std::string_view path, Visit visit) {
   return true;
 }
 
-// Passes the chosen members on to the extractor, each whole, and keeps
-// what it passed. Symbolic links (and hard links to them) are passed last,
+std::string KindName(char kind) {
+  switch (kind) {
+    case '5':
+      return "a directory";
+    case '2':
+      return "a symbolic link";
+    case '6':
+      return "a FIFO";
+    default:
+      return "a file";
+  }
+}
+
+std::string Quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
+
+// Passes the chosen members on to the extractor, each whole, under
+// headers the installer writes itself from what it read, and keeps what
+// it passed. Symbolic links (and hard links to them) are passed last,
 // after every other member, so that nothing the extractor writes goes
-// through a link the archive made.
+// through a link the archive made. A member the archive holds again, of
+// the same kind, is passed again: the last copy is what the extractor
+// leaves, and what is kept.
 class StagingFilter : public TarListener {
  public:
   StagingFilter(MemberChooser& chooser, StagedArchive& staged)
       : chooser_(chooser), members_(staged.members), places_(staged.places) {}
 
-  void OnMember(TarMember&& member, std::string_view headers) override {
+  void OnMember(TarMember&& member) override {
     keep_ = false;
     if (!error_.empty() || !chooser_.Take(member, path_, runs_)) return;
     const std::string& path = path_;
+    const std::string named = "member " + Quoted(member.name);
     if (std::string_view(path).substr(0, path.find('/')).starts_with(kStagingPrefix))
-      return Refuse(path + ": not extracted: the name is the installer's own");
+      return Refuse(named + ": names beginning with " + std::string(kStagingPrefix) +
+                    " are the installer's own; rename it in the archive");
     const bool through = !EachDirectoryAbove(path, [&](std::string_view above) {
       const auto found = places_.find(above);
       if (found == places_.end() || IsDirectory(found->second.kind)) return true;
-      Refuse(path + ": not extracted: " + std::string(above) +
-             (found->second.kind == '2' ? " is a symbolic link" : " is not a directory"));
+      Refuse(named + ": not extracted: " + std::string(above) +
+             (found->second.kind == '2' ? " is a symbolic link" : " is not a directory") +
+             " in the archive; archive the member under the link's target, or without the " +
+             (found->second.kind == '2' ? "link" : "file"));
       return false;
     });
     if (through) return;
-    const auto there = places_.find(path);
-    if (there != places_.end()) {
-      // A directory again sets its attributes again, and a directory
-      // member may follow what lies below it; anything else twice is no
-      // tree the table of contents describes.
-      if (member.type != '5' || !IsDirectory(there->second.kind))
-        return Refuse(path + ": more than one member of that name");
-      out_.append(headers);
-      if (there->second.kind == '5') return;
-    }
+    // A directory member may follow what lies below it.
+    auto there = places_.find(path);
+    if (there != places_.end() && there->second.member == kNoMember && member.type != '5')
+      return Refuse(named + " is " + KindName(member.type == '1' ? '0' : member.type) +
+                    ", yet the archive holds members below it; archive it once, as a directory");
+    const bool repeated = there != places_.end() && there->second.member != kNoMember;
+    TarMember canonical = member;
     char kind = member.type;
     if (member.type == '1') {
       const std::optional<std::string> target = InstallPath(member.link);
       const auto found = target ? places_.find(*target) : places_.end();
       if (found == places_.end() || IsDirectory(found->second.kind))
-        return Refuse(path + ": not extracted: a hard link to " + member.link +
-                      ", which the load does not bring before it");
-      kind = found->second.kind == '2' ? '2' : '0';
+        return Refuse(named + ": not extracted: a hard link to " + member.link +
+                      ", which the load does not bring before it; archive the target before the "
+                      "link, in the same package, or archive the link as a file");
+      // A member again as a hard link to itself (GNU tar writes a name
+      // given twice so) leaves it as it is, for every reader.
+      if (*target == path) return;
+      if (repeated_.contains(*target))
+        return Refuse(named + " is a hard link to " + Quoted(member.link) +
+                      ", which the archive holds more than once, and readers link different "
+                      "copies; archive " +
+                      Quoted(member.link) + " once");
+      kind = ExtractedKind(members_[found->second.member]);
+      canonical.link = *target;
+      link_targets_.insert(*target);
     }
-    if (there == places_.end()) {
-      if (kind == '2')
-        deferred_.append(headers);
+    if (repeated) {
+      const char before = ExtractedKind(members_[there->second.member]);
+      if (before != kind)
+        return Refuse(named + " is in the archive twice, as " + KindName(before) + " and as " +
+                      KindName(kind) + "; archive it once");
+      // Some readers replace the earlier copy, others write through it
+      // into every name linked to it.
+      if (link_targets_.contains(path) || members_[there->second.member].member.type == '1')
+        return Refuse(named +
+                      " is in the archive twice, and its earlier copy is a hard link or "
+                      "has one linked to it, and readers change different files; "
+                      "archive it once");
+      repeated_.insert(path);
+    }
+    canonical.name = kind == '5' ? path + "/" : path;
+    const std::string headers = CanonicalHeaders(canonical);
+    if (kind == '2') {
+      // The last copy of a link is the one made.
+      const auto [slot, fresh] = deferred_index_.emplace(path, deferred_.size());
+      if (fresh)
+        deferred_.push_back(headers);
       else
-        out_.append(headers);
+        deferred_[slot->second] = headers;
+    } else {
+      out_.append(headers);
     }
-    keep_ = kind != '2' && kind != '5' && member.size != 0;
+    keep_ = kind == '0' && member.type != '1' && member.size != 0;
     kind = kind == '5' || kind == '2' ? kind : '0';
+    if (repeated) {
+      // The earlier copy is replaced where it stood: listed once.
+      members_[there->second.member] = {std::move(member), path, runs_, kind};
+      return;
+    }
     const auto index = static_cast<std::uint32_t>(members_.size());
     if (there != places_.end())
       there->second = {kind, index};
@@ -105,15 +161,32 @@ class StagingFilter : public TarListener {
   void OnData(std::string_view data) override {
     if (keep_) out_.append(data);
   }
-  void OnGlobal(std::string_view headers) override { out_.append(headers); }
 
   bool keep() const { return keep_; }
   const std::string& error() const { return error_; }
   std::string& out() { return out_; }
-  std::string& deferred() { return deferred_; }
+  // The links, in archive order, each as its last copy.
+  std::string Deferred() const {
+    std::string links;
+    for (const std::string& headers : deferred_) links += headers;
+    return links;
+  }
 
  private:
   static bool IsDirectory(char kind) { return kind == '5' || kind == 'i'; }
+  // What a member is once extracted: '5' a directory, '2' a symbolic
+  // link, '6' a FIFO, '0' a regular file; a hard link is what its target
+  // is.
+  char ExtractedKind(const StagedMember& staged) const {
+    if (staged.kind != '0') return staged.kind;
+    const TarMember* source = &staged.member;
+    if (source->type == '1')
+      if (const std::optional<std::string> target = InstallPath(source->link))
+        if (const auto found = places_.find(*target);
+            found != places_.end() && found->second.member != kNoMember)
+          source = &members_[found->second.member].member;
+    return source->type == '6' ? '6' : '0';
+  }
   void Refuse(std::string why) {
     if (error_.empty()) error_ = std::move(why);
     keep_ = false;
@@ -126,7 +199,10 @@ class StagingFilter : public TarListener {
   std::vector<std::uint16_t> runs_;
   bool keep_ = false;
   std::string out_;
-  std::string deferred_;
+  std::vector<std::string> deferred_;
+  std::unordered_map<std::string, std::size_t> deferred_index_;
+  // Paths that hard links link to, and paths the archive holds twice.
+  PathSet link_targets_, repeated_;
   std::string error_;
 };
 
@@ -143,6 +219,23 @@ int AwaitChild(int pid) {
       ::kill(pid, SIGKILL);
     }
   }
+}
+
+// What gunzip said, on one line, without its own name and that of its
+// input.
+std::string GunzipReason(std::string_view said) {
+  std::string reason;
+  while (!said.empty()) {
+    const std::size_t end = said.find('\n');
+    std::string_view line = said.substr(0, end);
+    said = end == std::string_view::npos ? std::string_view() : said.substr(end + 1);
+    for (const std::string_view prefix : {"gzip: ", "gunzip: ", "stdin: "})
+      if (line.starts_with(prefix)) line.remove_prefix(prefix.size());
+    if (line.empty()) continue;
+    if (!reason.empty()) reason += "; ";
+    reason += line;
+  }
+  return reason;
 }
 
 std::string ReadError(int error) { return std::string("cannot be read: ") + std::strerror(error); }
@@ -172,12 +265,13 @@ class Stream {
     while (staged.error.empty() && staged.refused.empty()) {
       if ((staged.signal = SignalEndingWork()) != 0) break;
       std::string& out = filter_.out();
-      if (!tar_gone_ && written_ < out.size() && (compressed_ || out.size() - written_ >= kChunk ||
-                                                   input_done_ || parsed_to_end_)) {
+      if (!tar_gone_ && written_ < out.size() &&
+          (compressed_ || out.size() - written_ >= kChunk || input_done_ || parsed_to_end_)) {
         // The extractor's pipe blocks while it is full: a plain archive is
         // read no faster than it is extracted. A signal interrupts the
         // write (the broken pipe of an extractor that ended included).
-        const ssize_t put = WriteToPipeInterruptibly(to_tar_, std::string_view(out).substr(written_));
+        const ssize_t put =
+            WriteToPipeInterruptibly(to_tar_, std::string_view(out).substr(written_));
         if (put > 0) {
           written_ += static_cast<std::size_t>(put);
           if (written_ == out.size()) out.clear(), written_ = 0;
@@ -206,7 +300,7 @@ class Stream {
             break;
           }
           // Links last, then the end of the archive: two zero blocks.
-          out.append(filter_.deferred());
+          out.append(filter_.Deferred());
           out.append(1024, '\0');
           ended_output = true;
           continue;
@@ -226,8 +320,8 @@ class Stream {
   }
 
   // Ends gunzip (killed when the stream stopped early) and waits for it;
-  // false when it failed.
-  bool FinishGunzip(bool stopped) {
+  // false when it failed, `reason` then what it said.
+  bool FinishGunzip(bool stopped, std::string& reason) {
     if (to_gunzip_ >= 0) ::close(to_gunzip_), to_gunzip_ = -1;
     if (from_gunzip_ >= 0) ::close(from_gunzip_), from_gunzip_ = -1;
     if (gunzip_ <= 0) return true;
@@ -235,6 +329,14 @@ class Stream {
     AwaitChild(gunzip_);
     const int status = runner_.WaitProgram(gunzip_);
     gunzip_ = -1;
+    // What it said is a line or two, in the pipe since it ended.
+    std::string said;
+    char text[4096];
+    for (ssize_t got; (got = ::read(gunzip_says_, text, sizeof text)) > 0 && said.size() < 4096;)
+      said.append(text, static_cast<std::size_t>(got));
+    ::close(gunzip_says_);
+    gunzip_says_ = -1;
+    reason = GunzipReason(said);
     return Succeeded(status);
   }
 
@@ -253,11 +355,18 @@ class Stream {
       ::close(in[1]);
       return false;
     }
-    // What gunzip would say of a damaged file, the installer says itself:
-    // after a checksum that differs, when there is one.
-    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    gunzip_ = runner_.StartProgram({"gunzip", "-c"}, in[0], out[1], quiet);
-    if (quiet >= 0) ::close(quiet);
+    // What gunzip says of a damaged file, the installer tells itself, after
+    // a checksum that differs, when there is one.
+    int says[2];
+    if (::pipe2(says, O_CLOEXEC) != 0) {
+      staged.error = ReadError(errno);
+      for (const int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
+      return false;
+    }
+    ::fcntl(says[0], F_SETFL, ::fcntl(says[0], F_GETFL) | O_NONBLOCK);
+    gunzip_says_ = says[0];
+    gunzip_ = runner_.StartProgram({"gunzip", "-c"}, in[0], out[1], says[1]);
+    ::close(says[1]);
     ::close(in[0]);
     ::close(out[1]);
     to_gunzip_ = in[1];
@@ -381,7 +490,7 @@ class Stream {
   std::size_t written_ = 0;
   bool input_done_ = false;
   bool parsed_to_end_ = false;
-  int gunzip_ = -1, to_gunzip_ = -1, from_gunzip_ = -1;
+  int gunzip_ = -1, to_gunzip_ = -1, from_gunzip_ = -1, gunzip_says_ = -1;
 };
 
 }  // namespace
@@ -409,8 +518,12 @@ StagedArchive StageArchive(CommandRunner& runner, int fd, bool compressed, bool 
   // the directories their modes and times once everything is extracted:
   // the links come last, and a link made in a directory that was already
   // finished would change its time, or be refused where it is read-only.
-  const int tar = runner.StartProgramIn(
-      staging_fd, true, {"/bin/tar", "xf", "-", "--delay-directory-restore"}, to_tar[0], -1);
+  // What it would warn of (old times, keywords it does not know) the
+  // installer has judged already.
+  const int tar = runner.StartProgramIn(staging_fd, true,
+                                        {"/bin/tar", "xf", "-", "--delay-directory-restore",
+                                         "--warning=no-unknown-keyword", "--warning=no-timestamp"},
+                                        to_tar[0], -1);
   ::close(to_tar[0]);
   if (tar < 0) {
     ::close(to_tar[1]);
@@ -425,14 +538,21 @@ StagedArchive StageArchive(CommandRunner& runner, int fd, bool compressed, bool 
   // stream would have it report a damaged archive of its own.
   if (stopped) ::kill(tar, SIGKILL);
   ::close(to_tar[1]);
-  const bool gunzip_succeeded = stream.FinishGunzip(stopped);
+  std::string gunzip_reason;
+  const bool gunzip_succeeded = stream.FinishGunzip(stopped, gunzip_reason);
   if (const int signal_number = AwaitChild(tar); signal_number != 0 && staged.signal == 0)
     staged.signal = signal_number;
   const int tar_status = runner.WaitProgram(tar);
   staged.checksum = stream.Checksum();
   if (stopped) return staged;
   if (!gunzip_succeeded) {
-    staged.error = "gunzip failed to decompress it";
+    staged.error = "gunzip could not decompress it" +
+                   (gunzip_reason.empty() ? std::string() : " (" + gunzip_reason + ")") +
+                   (gunzip_reason.find("trailing garbage") != std::string::npos
+                        ? "; the file holds more than the compressed archive: compress the "
+                          "archive again with gzip, writing nothing after it"
+                        : "; the file is damaged or is no gzip file: copy it again, or compress "
+                          "the archive again with gzip");
   } else if (!Succeeded(tar_status)) {
     staged.program_failed = true;
   }

@@ -223,10 +223,12 @@ void RunTAR(Console& console, CommandRunner& runner, const std::string& distribu
       FailLoading(console, file.path() + ": checksum does not match the medium's list " +
                                checksums.path() + ":" + std::to_string(expected.line));
     if (!archive.error.empty()) FailLoading(console, file.path() + ": " + archive.error);
-    if (!archive.refused.empty()) FailLoading(console, archive.refused);
+    if (!archive.refused.empty()) FailLoading(console, file.path() + ": " + archive.refused);
     if (archive.program_failed) FailLoading(console);
     if (const std::optional<std::string> missing = chooser.Missing())
-      FailLoading(console, *missing + ": not found in archive " + file.path());
+      FailLoading(console, *missing + ": not found in archive " + file.path() +
+                               "; the table of contents names it: add it to the archive, or "
+                               "take it out of the table of contents");
     if (const std::string problem = CompareStaging(staging_fd, archive); !problem.empty())
       FailLoading(console, file.path() + ": " + problem);
   }

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 
@@ -65,9 +67,8 @@ class InterferingRunner : public PosixCommandRunner {
       started.push_back(argv);
     }
     if (before) before(argv);
-    return PosixCommandRunner::StartProgramIn(directory, c_locale,
-                                              instead ? instead(argv, input) : argv, input, output,
-                                              error_output);
+    return PosixCommandRunner::StartProgramIn(
+        directory, c_locale, instead ? instead(argv, input) : argv, input, output, error_output);
   }
   std::function<void(const std::vector<std::string>&)> before;
   // The program started in place of argv (reading `input`), if set.
@@ -228,7 +229,8 @@ TEST(LoadingTest, ListFlagListsTheNamesMovedIntoPlace) {
     EXPECT_EQ(s.Load(0, list), -1) << s.t.err.str();
     EXPECT_EQ(s.t.out.str(), list ? Listed("tools/edit\nodd\\\\name\\001\n") : kFinished);
     EXPECT_EQ(s.runner.started.back(),
-              (std::vector<std::string>{"/bin/tar", "xf", "-", "--delay-directory-restore"}));
+              (std::vector<std::string>{"/bin/tar", "xf", "-", "--delay-directory-restore",
+                                        "--warning=no-unknown-keyword", "--warning=no-timestamp"}));
   }
 }
 
@@ -271,7 +273,9 @@ TEST(LoadingTest, MemberMissingFromTheArchiveFailsTheRunBeforeItExtracts) {
   s.WriteSelection(Entry("01", "one/a") + Entry("01", "one/nothing"));
   EXPECT_EQ(s.Load(), 1);
   EXPECT_EQ(s.t.out.str(), kFailed);
-  EXPECT_EQ(s.t.err.str(), "one/nothing: not found in archive " + s.distribution + "/01.tar\n");
+  EXPECT_EQ(s.t.err.str(), "one/nothing: not found in archive " + s.distribution +
+                               "/01.tar; the table of contents names it: add it to the archive, "
+                               "or take it out of the table of contents\n");
   EXPECT_EQ(s.install.List(), std::vector<std::string>{});
 }
 
@@ -391,7 +395,8 @@ TEST(LoadingTest, NeverWritesThroughALinkInTheInstallDirectory) {
       {"a link below a directory entry", Entry("02", "e", 'D'), true,
        "e/sub/target: not extracted: e/sub is a symbolic link\n"},
       {"a link made by the same run", Entry("03", "m", 'D'), false,
-       "m/l/target: not extracted: m/l is a symbolic link\n"},
+       "@MEDIUM@/03.tar: member 'm/l/target': not extracted: m/l is a symbolic link in the "
+       "archive; archive the member under the link's target, or without the link\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -426,7 +431,9 @@ TEST(LoadingTest, NeverWritesThroughALinkInTheInstallDirectory) {
     s.WriteSelection(c.selection);
     EXPECT_EQ(s.Load(), 1);
     EXPECT_EQ(s.t.out.str(), kFailed);
-    EXPECT_EQ(s.t.err.str(), c.reported);
+    std::string reported = c.reported;
+    if (reported.starts_with("@MEDIUM@")) reported.replace(0, 8, s.distribution);
+    EXPECT_EQ(s.t.err.str(), reported);
     EXPECT_EQ(outside.List(), std::vector<std::string>{});
   }
 }
@@ -543,19 +550,31 @@ TEST(LoadingTest, HostileArchivesWriteNothing) {
   const std::string data_block = TarBuilder().File("lnk/evil", evil).Bytes().substr(0, 1024);
   struct Case {
     std::string what;
-    std::string archive;                  // volume 03
-    std::vector<std::string> selected;    // of volume 03
+    std::string archive;                // volume 03
+    std::vector<std::string> selected;  // of volume 03
   };
   const auto sized = [](const std::string& name, const std::string& size) {
     TarHeader header = testing_support::Header(name, '0');
     header.size = size;
     return header;
   };
+  const auto sized_link = [](const std::string& name, const std::string& size) {
+    TarHeader header = testing_support::Header(name, '2', "target");
+    header.size = size;
+    return header;
+  };
+  const auto sized_hard_link = [](const std::string& name, const std::string& size) {
+    TarHeader header = testing_support::Header(name, '1', "target");
+    header.size = size;
+    return header;
+  };
   const std::vector<Case> cases = {
       {"a pax record with two blanks after its length",
-       TarBuilder().Pax("18  path=lnk/evil\n").File("decoy", evil).Bytes(), {"decoy"}},
+       TarBuilder().Pax("18  path=lnk/evil\n").File("decoy", evil).Bytes(),
+       {"decoy"}},
       {"the same in a global header",
-       TarBuilder().Pax("18  path=lnk/evil\n", 'g').File("decoy", evil).Bytes(), {"decoy"}},
+       TarBuilder().Pax("18  path=lnk/evil\n", 'g').File("decoy", evil).Bytes(),
+       {"decoy"}},
       {"two extended headers in a row",
        TarBuilder()
            .Pax(TarBuilder::Record("path", "decoy"))
@@ -574,18 +593,34 @@ TEST(LoadingTest, HostileArchivesWriteNothing) {
        TarBuilder().Add(sized("decoy", std::string(1, '\0') + "0000002000"), data_block).Bytes(),
        {"decoy"}},
       {"a sparse member with ustar magic",
-       TarBuilder().Add(testing_support::Header("lnk/evil", 'S'), evil).Bytes(), {"lnk/evil"}},
+       TarBuilder().Add(testing_support::Header("lnk/evil", 'S'), evil).Bytes(),
+       {"lnk/evil"}},
       {"a hard link to the link of an earlier volume, a member below it",
-       TarBuilder().Hardlink("h", "lnk").File("h/evil", evil).Bytes(), {"h", "h/evil"}},
+       TarBuilder().Hardlink("h", "lnk").File("h/evil", evil).Bytes(),
+       {"h", "h/evil"}},
       {"a link to outside, then a member below it",
-       TarBuilder().Symlink("l2", "@OUTSIDE@").File("l2/evil", evil).Bytes(), {"l2", "l2/evil"}},
+       TarBuilder().Symlink("l2", "@OUTSIDE@").File("l2/evil", evil).Bytes(),
+       {"l2", "l2/evil"}},
       {"a link inside, then a member below it",
        TarBuilder().Directory("sub/").Symlink("l3", "sub").File("l3/evil", evil).Bytes(),
        {"sub", "l3", "l3/evil"}},
-      {"a character device", TarBuilder().Add(testing_support::Header("tty", '3')).Bytes(),
+      {"a character device",
+       TarBuilder().Add(testing_support::Header("tty", '3')).Bytes(),
        {"tty"}},
-      {"a member named by its directory", TarBuilder().File("lnk/evil", evil).Bytes(),
+      {"a member named by its directory",
+       TarBuilder().File("lnk/evil", evil).Bytes(),
        {"lnk/evil"}},
+      // Other readers take the link's "data" for the next header: a file
+      // they would extract that the installer never read.
+      {"a symbolic link that claims data, hiding a member in it",
+       TarBuilder().Add(sized_link("decoy", "00000002000"), data_block).Bytes(),
+       {"decoy"}},
+      {"a hard link that claims data, hiding a member in it",
+       TarBuilder()
+           .File("target", evil)
+           .Add(sized_hard_link("decoy", "00000002000"), data_block)
+           .Bytes(),
+       {"target", "decoy"}},
   };
   for (const bool listed : {false, true}) {
     for (const Case& c : cases) {
@@ -598,10 +633,7 @@ TEST(LoadingTest, HostileArchivesWriteNothing) {
                 0);
       std::string archive = c.archive;
       for (std::size_t at; (at = archive.find("@OUTSIDE@")) != std::string::npos;)
-        archive = TarBuilder()
-                      .Symlink("l2", outside.path())
-                      .File("l2/evil", evil)
-                      .Bytes();
+        archive = TarBuilder().Symlink("l2", outside.path()).File("l2/evil", evil).Bytes();
       s.medium.Write("03.tar", archive);
       if (listed)
         s.WriteChecksumList(s.ChecksumOf("02.tar") + "  02.tar\n" + s.ChecksumOf("03.tar") +
@@ -632,7 +664,8 @@ std::vector<std::string> Snapshot(const ScratchDir& dir) {
     if (S_ISREG(status.st_mode)) line += " " + ReadFile(full);
     if (S_ISLNK(status.st_mode)) {
       char target[256] = {};
-      line += " -> " + std::string(target, static_cast<std::size_t>(readlink(full.c_str(), target, sizeof target)));
+      line += " -> " + std::string(target, static_cast<std::size_t>(
+                                               readlink(full.c_str(), target, sizeof target)));
     }
     lines.push_back(line);
   }
@@ -660,10 +693,164 @@ TEST(LoadingTest, ALoadFailingInItsLastArchiveLeavesTheInstallDirectoryAsItWas) 
                      Entry("04", "doc/guide") + Entry("04", "doc/missing"));
     EXPECT_EQ(s.Load(), 1);
     EXPECT_EQ(s.t.out.str(), kFailed);
-    EXPECT_EQ(s.t.err.str(), "doc/missing: not found in archive " + s.distribution + "/04" +
-                                 ending + "\n");
+    EXPECT_EQ(s.t.err.str(),
+              "doc/missing: not found in archive " + s.distribution + "/04" + ending +
+                  "; the table of contents names it: add it to the archive, or take it out of "
+                  "the table of contents\n");
     EXPECT_EQ(Snapshot(s.install), before);
   }
+}
+
+// As Snapshot, with each path's owner.
+std::vector<std::string> OwnedSnapshot(const ScratchDir& dir) {
+  std::vector<std::string> lines = Snapshot(dir);
+  const std::vector<std::string> paths = dir.List();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    struct stat status {};
+    lstat((dir / paths[i]).c_str(), &status);
+    lines[i] += " " + std::to_string(status.st_uid) + ":" + std::to_string(status.st_gid);
+  }
+  return lines;
+}
+
+// Archives as the tools of a build pipeline write them load as `tar xf`
+// extracts them: the same tree, to the nanosecond, owners included. Times
+// before 1970 (base-256 or pax), members written twice (the last copy
+// wins and is listed once), long and non-ASCII names, set-user-ID modes.
+TEST(LoadingTest, ArchivesOfMainstreamWritersLoadAsTarExtractsThem) {
+  const bool bsdtar = std::system("command -v bsdtar >/dev/null 2>&1") == 0;
+  const std::string tree =
+      "mkdir -p pkg/sub && printf one > pkg/file && printf two > pkg/sub/deep && "
+      "printf old > pkg/old && touch -d @-86400 pkg/old && "
+      "printf frac > pkg/frac && touch -d @1700000000.123456789 pkg/frac && "
+      "printf cafe > 'pkg/caf\xc3\xa9' && printf long > pkg/" +
+      std::string(120, 'n') +
+      " && "
+      "ln -s file pkg/link && ln pkg/file pkg/hard && printf suid > pkg/suid && "
+      "chmod 4750 pkg/suid && chmod 700 pkg/sub && touch -d @1000000000 pkg/sub && "
+      "{ [ \"$(id -u)\" != 0 ] || chown 1234:2345 pkg/suid; } && ";
+  const std::string python =
+      "python3 -c 'import sys, tarfile; t = tarfile.open(sys.argv[1], \"w\", format=tarfile.";
+  struct Producer {
+    std::string what;
+    std::string command;  // writes the archive "$OUT"
+    std::string listed;   // what a listing load prints, when checked
+  };
+  std::vector<Producer> producers = {
+      {"GNU tar, gnu format (a time before 1970 in base-256)",
+       tree + "/bin/tar cf \"$OUT\" --format=gnu pkg", ""},
+      {"GNU tar, pax format", tree + "/bin/tar cf \"$OUT\" --format=pax pkg", ""},
+      {"GNU tar, reproducible-build options",
+       tree + "/bin/tar cf \"$OUT\" --format=gnu --sort=name --owner=0 --group=0 "
+              "--numeric-owner --mtime=@-3600 pkg",
+       ""},
+      {"GNU tar, a newer copy appended",
+       tree + "rm pkg/hard && /bin/tar cf \"$OUT\" pkg && printf newer > pkg/sub/deep && "
+              "/bin/tar rf \"$OUT\" pkg/sub/deep",
+       ""},
+      {"find piped into GNU tar without --no-recursion",
+       tree + "rm pkg/hard && find pkg | LC_ALL=C sort | /bin/tar cf \"$OUT\" -T -", ""},
+      {"Python's tarfile, pax format (a whole pax time before 1970)",
+       tree + python + "PAX_FORMAT); t.add(\"pkg\"); t.close()' \"$OUT\"", ""},
+      {"Python's tarfile, gnu format",
+       tree + python + "GNU_FORMAT); t.add(\"pkg\"); t.close()' \"$OUT\"", ""},
+  };
+  if (bsdtar) {
+    producers.push_back({"bsdtar, its default format", tree + "bsdtar cf \"$OUT\" pkg", ""});
+    producers.push_back({"bsdtar, pax format", tree + "bsdtar cf \"$OUT\" --format=pax pkg", ""});
+    producers.push_back(
+        {"bsdtar, gnu format", tree + "bsdtar cf \"$OUT\" --format=gnutar pkg", ""});
+  }
+  for (const Producer& producer : producers) {
+    SCOPED_TRACE(producer.what);
+    Scene s;
+    ScratchDir reference;
+    ASSERT_EQ(s.runner.RunShell("cd " + ShellQuote(s.staging.path()) + " && OUT=" +
+                                ShellQuote(s.medium / "02.tar") + " && " + producer.command),
+              0)
+        << producer.command;
+    ASSERT_EQ(s.runner.RunShell("cd " + ShellQuote(reference.path()) + " && /bin/tar xf " +
+                                ShellQuote(s.medium / "02.tar") +
+                                " --delay-directory-restore 2>/dev/null"),
+              0);
+    s.WriteSelection(Entry("02", "pkg", 'D'));
+    EXPECT_EQ(s.Load(0, true), -1) << s.t.err.str();
+    EXPECT_EQ(s.t.err.str(), "");
+    EXPECT_EQ(OwnedSnapshot(s.install), OwnedSnapshot(reference));
+    // Each path listed once, whatever the archive repeats.
+    std::vector<std::string> listed;
+    std::string out = s.t.out.str();
+    for (std::size_t at = 0; (at = out.find("\npkg", at)) != std::string::npos; ++at)
+      listed.push_back(out.substr(at + 1, out.find('\n', at + 1) - at - 1));
+    std::vector<std::string> unique = listed;
+    std::sort(unique.begin(), unique.end());
+    unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+    EXPECT_EQ(unique.size(), listed.size()) << out;
+  }
+}
+
+// What the load refuses, it refuses naming the archive, the member and
+// what is wrong with it, and what the archive's maker should change.
+TEST(LoadingTest, RefusalsNameTheArchiveTheMemberAndTheRemedy) {
+  const std::string python_negative_fraction =
+      "python3 -c 'import sys, tarfile, io; t = tarfile.open(sys.argv[1], \"w\", "
+      "format=tarfile.PAX_FORMAT); i = tarfile.TarInfo(\"pkg/frac\"); i.mtime = -1.5; "
+      "t.addfile(i, io.BytesIO(b\"\")); t.close()' \"$OUT\"";
+  struct Case {
+    std::string what;
+    std::string command;  // writes "$OUT"
+    std::vector<std::string> says;
+  };
+  std::vector<Case> cases = {
+      {"a time before 1970 with a fraction (Python)",
+       python_negative_fraction,
+       {"member 'pkg/frac'", "mtime record '-1.5'", "whole seconds"}},
+      {"a member that is first a file, then a directory",
+       "mkdir -p a/pkg b/pkg/x && printf f > a/pkg/x && /bin/tar cf \"$OUT\" -C a pkg/x && "
+       "/bin/tar rf \"$OUT\" -C b pkg/x",
+       {"member 'pkg/x/' is in the archive twice, as a file and as a directory",
+        "archive it once"}},
+      {"a hard link to a member written twice",
+       "mkdir pkg && printf f > pkg/f && ln pkg/f pkg/h && /bin/tar cf \"$OUT\" pkg/h pkg/f && "
+       "/bin/tar rf \"$OUT\" pkg/f",
+       {"member 'pkg/f' is in the archive twice", "archive it once"}},
+      {"a sparse file (GNU tar --sparse)",
+       "mkdir pkg && truncate -s 1M pkg/holes && printf x >> pkg/holes && "
+       "/bin/tar cf \"$OUT\" --sparse pkg",
+       {"member 'pkg/holes' is a sparse file", "rebuild the archive without --sparse"}},
+  };
+  for (const bool compressed : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what + (compressed ? ", compressed" : ""));
+      Scene s;
+      ASSERT_EQ(s.runner.RunShell("cd " + ShellQuote(s.staging.path()) +
+                                  " && OUT=" + ShellQuote(s.work / "02.tar") + " && " + c.command +
+                                  (compressed ? " && gzip -c " : " && cat ") +
+                                  ShellQuote(s.work / "02.tar") + " > " +
+                                  ShellQuote(s.medium / (compressed ? "02tar.z" : "02.tar"))),
+                0);
+      s.WriteSelection(Entry("02", "pkg", 'D'));
+      EXPECT_EQ(s.Load(), 1);
+      EXPECT_EQ(s.t.out.str(), kFailed);
+      const std::string err = s.t.err.str();
+      EXPECT_EQ(err.find(s.distribution + "/02"), 0u) << err;
+      for (const std::string& part : c.says)
+        EXPECT_NE(err.find(part), std::string::npos) << err << "lacks: " << part;
+      EXPECT_EQ(s.install.List(), std::vector<std::string>{});
+    }
+  }
+  // gunzip's own reason is kept.
+  Scene s;
+  s.Stage({"pkg/file"});
+  s.MakeArchive("02tar.z", {"pkg"}, true);
+  ASSERT_EQ(s.runner.RunShell("printf garbage >> " + ShellQuote(s.medium / "02tar.z")), 0);
+  s.WriteSelection(Entry("02", "pkg", 'D'));
+  EXPECT_EQ(s.Load(), 1);
+  EXPECT_NE(s.t.err.str().find("02tar.z: gunzip could not decompress it (decompression OK, "
+                               "trailing garbage ignored); the file holds more than the "
+                               "compressed archive"),
+            std::string::npos)
+      << s.t.err.str();
 }
 
 // A load over an installed tree replaces every member, whatever stands at

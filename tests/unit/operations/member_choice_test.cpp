@@ -31,7 +31,12 @@ TEST(InstallPathTest, WhereTarWritesAName) {
   }
 }
 
-TarMember Member(const std::string& name, char type = '0') { return {name, "", type, 0}; }
+TarMember Member(const std::string& name, char type = '0') {
+  TarMember member;
+  member.name = name;
+  member.type = type;
+  return member;
+}
 
 // The nearest entry that covers a member decides it.
 TEST(MemberChoiceTest, TheNearestCoveringEntryDecides) {
