@@ -140,10 +140,10 @@ int PosixCommandRunner::Spawn(int directory, bool c_locale, const std::vector<st
   // starts with their default dispositions, unblocked.
   sigset_t handled, before;
   sigemptyset(&handled);
-  for (int s : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE}) sigaddset(&handled, s);
+  for (int s : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE, SIGXCPU}) sigaddset(&handled, s);
   pthread_sigmask(SIG_BLOCK, &handled, &before);
   sigset_t child_mask = before;
-  for (int s : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE}) sigdelset(&child_mask, s);
+  for (int s : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE, SIGXCPU}) sigdelset(&child_mask, s);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setsigdefault(&attributes, &handled);
