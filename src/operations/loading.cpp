@@ -142,6 +142,29 @@ class WatchedSignals {
   bool watching_ = true;
 };
 
+// Descriptors held back while the load runs and given back before the
+// staging directory is removed, so that a load that failed for want of
+// descriptors (the limit on open files reached) can still remove it.
+class DescriptorReserve {
+ public:
+  DescriptorReserve() {
+    for (int& fd : fds_) fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  ~DescriptorReserve() { GiveBack(); }
+  void GiveBack() {
+    for (int& fd : fds_) {
+      if (fd >= 0) ::close(fd);
+      fd = -1;
+    }
+  }
+  DescriptorReserve(const DescriptorReserve&) = delete;
+  DescriptorReserve& operator=(const DescriptorReserve&) = delete;
+
+ private:
+  // The removal holds one for each level it descends.
+  int fds_[8];
+};
+
 // Said on the error stream when a signal ends the run once the load is
 // complete.
 constexpr std::string_view kLoadCompleteNotice =
@@ -212,7 +235,12 @@ void RunTAR(Console& console, CommandRunner& runner, const std::string& distribu
     int fd;
     ~CloseInstall() { ::close(fd); }
   } close_install{install_fd};
+  DescriptorReserve reserve;
   StagingArea area(install_fd);
+  struct GiveBack {
+    DescriptorReserve& reserve;
+    ~GiveBack() { reserve.GiveBack(); }
+  } give_back{reserve};  // before the area is removed
   if (!area.error().empty())
     FailLoading(console, "staging directory in the install directory: " + area.error());
   WatchedSignals watched;

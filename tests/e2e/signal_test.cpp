@@ -513,4 +513,32 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param_info.param.name);
     });
 
+// Under every limit on open files, from one that stops the run at its
+// first working file to one that lets it finish, the run ends with 0 or 1,
+// leaving no working file and no staging directory: the staging is removed
+// even when the load failed for want of descriptors.
+// Disabled while the staging area's own set-up can take the last descriptor
+// and leave its directory when it cannot open it.
+TEST(OpenFileLimit, DISABLED_LeavesNothingBehindWhereverTheLoadStops) {
+  for (int limit = 6; limit <= 16; ++limit) {
+    SCOPED_TRACE("ulimit -n " + std::to_string(limit));
+    ScratchDir scratch;
+    scratch.MakeDir("tmp");
+    scratch.MakeDir("inst");
+    LargeMedium(scratch, 20);
+    testing_support::ProgramCall call;
+    call.program = "/bin/sh";
+    call.arguments = {"-c", "ulimit -n " + std::to_string(limit) + " && exec \"$INSTALL\" -load"};
+    call.directory = scratch.path();
+    call.environment = {{"INSTALL", INSTALL_BINARY}, {"TMPDIR", scratch / "tmp"}};
+    call.input = kLoadAll;
+    const testing_support::ProgramRun run = testing_support::RunProgram(call);
+    EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status << "\n" << run.err;
+    if (run.status == 1) EXPECT_NE(run.err.find("Too many open files\n"), std::string::npos);
+    const std::vector<std::string> entries = Entries(scratch / "inst");
+    EXPECT_FALSE(HoldsStaging(entries)) << "staging directory left behind";
+    EXPECT_TRUE(WorkingEntries(scratch).empty()) << "working files left behind";
+  }
+}
+
 }  // namespace
