@@ -534,7 +534,9 @@ TEST(OpenFileLimit, DISABLED_LeavesNothingBehindWhereverTheLoadStops) {
     call.input = kLoadAll;
     const testing_support::ProgramRun run = testing_support::RunProgram(call);
     EXPECT_TRUE(run.status == 0 || run.status == 1) << run.status << "\n" << run.err;
-    if (run.status == 1) EXPECT_NE(run.err.find("Too many open files\n"), std::string::npos);
+    if (run.status == 1) {
+      EXPECT_NE(run.err.find("Too many open files\n"), std::string::npos) << run.err;
+    }
     const std::vector<std::string> entries = Entries(scratch / "inst");
     EXPECT_FALSE(HoldsStaging(entries)) << "staging directory left behind";
     EXPECT_TRUE(WorkingEntries(scratch).empty()) << "working files left behind";
