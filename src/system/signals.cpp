@@ -101,6 +101,8 @@ void StartEnding(int signal_number) {
 }
 
 void BeginChild() {
+  // The run is ending: no command starts.
+  if (g_ending != 0) DieOfSignal(g_ending);
   const sigset_t handled = Handled();
   sigprocmask(SIG_BLOCK, &handled, nullptr);
   sigset_t waiting;
