@@ -25,7 +25,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Ended {
-  int status = -1;    // exit status, or 128 + the signal
+  int status = -1;     // exit status, or 128 + the signal
   double seconds = 0;  // from the signal to the end
   bool committed = false;
 };

@@ -40,8 +40,8 @@ void BlockSignalsInThisThread();
 // The signal held during the last child, or 0.
 int PendingSignal();
 // Runs the armed clean-up and ends the process with 128 + `signal_number`
-// (1 for SIGXCPU, its reason said), after writing the notice set by SetSignalNotice, if any, on the error
-// stream (dropped when it has no room).
+// (1 for SIGXCPU, its reason said), after writing the notice set by SetSignalNotice, if any, on the
+// error stream (dropped when it has no room).
 [[noreturn]] void DieOfSignal(int signal_number);
 
 // The run is ending by `signal_number`: what it still does (a report, a

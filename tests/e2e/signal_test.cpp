@@ -317,8 +317,8 @@ bool HoldsStaging(const std::vector<std::string>& entries) {
 
 // The child processes of `pid` (of its main thread, which starts them).
 std::vector<pid_t> Children(pid_t pid) {
-  const std::string text = ReadFile("/proc/" + std::to_string(pid) + "/task/" +
-                                    std::to_string(pid) + "/children");
+  const std::string text =
+      ReadFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
   std::vector<pid_t> children;
   for (std::size_t at = text.find_first_of("0123456789"); at != std::string::npos;
        at = text.find_first_of("0123456789", at)) {
@@ -433,15 +433,16 @@ TEST_P(SignalsBeforeTheCommit, EndTheLoadWithNothingChanged) {
     EXPECT_NE(kill(child, 0), 0) << "child " << child << " outlived the installer";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EachPhase, SignalsBeforeTheCommit,
-    ::testing::Combine(::testing::Values(Phase::kExtracting, Phase::kAfterExtraction),
-                       ::testing::Values(SIGTERM, SIGHUP)),
-    [](const ::testing::TestParamInfo<std::tuple<Phase, int>>& param_info) {
-      return std::string(std::get<0>(param_info.param) == Phase::kExtracting ? "Extracting"
-                                                                            : "AfterExtraction") +
-             sigabbrev_np(std::get<1>(param_info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(EachPhase, SignalsBeforeTheCommit,
+                         ::testing::Combine(::testing::Values(Phase::kExtracting,
+                                                              Phase::kAfterExtraction),
+                                            ::testing::Values(SIGTERM, SIGHUP)),
+                         [](const ::testing::TestParamInfo<std::tuple<Phase, int>>& param_info) {
+                           return std::string(std::get<0>(param_info.param) == Phase::kExtracting
+                                                  ? "Extracting"
+                                                  : "AfterExtraction") +
+                                  sigabbrev_np(std::get<1>(param_info.param));
+                         });
 
 // The listing of a complete load, blocked on a standard output that nobody
 // reads: a termination ends it at once, with 128 + the signal, saying on
@@ -491,8 +492,8 @@ TEST_P(FileSizeLimit, EndsTheRunThroughTheOrderlyExit) {
   LargeMedium(scratch, 20, GetParam().big_member);
   testing_support::ProgramCall call;
   call.program = "/bin/sh";
-  call.arguments = {"-c", "ulimit -f " + std::to_string(GetParam().blocks) +
-                              " && exec \"$INSTALL\" -load"};
+  call.arguments = {
+      "-c", "ulimit -f " + std::to_string(GetParam().blocks) + " && exec \"$INSTALL\" -load"};
   call.directory = scratch.path();
   call.environment = {{"INSTALL", INSTALL_BINARY}, {"TMPDIR", scratch / "tmp"}};
   call.input = kLoadAll;
@@ -505,13 +506,12 @@ TEST_P(FileSizeLimit, EndsTheRunThroughTheOrderlyExit) {
   EXPECT_TRUE(WorkingEntries(scratch).empty()) << "working files left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Each, FileSizeLimit,
-    ::testing::Values(LimitCase{"WorkingFile", 1, 0, "/tmp/plx"},
-                      LimitCase{"InstalledFile", 128, 256 * 1024, "data/big"}),
-    [](const ::testing::TestParamInfo<LimitCase>& param_info) {
-      return std::string(param_info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Each, FileSizeLimit,
+                         ::testing::Values(LimitCase{"WorkingFile", 1, 0, "/tmp/plx"},
+                                           LimitCase{"InstalledFile", 128, 256 * 1024, "data/big"}),
+                         [](const ::testing::TestParamInfo<LimitCase>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
 
 // Under every limit on open files, from one that stops the run at its
 // first working file to one that lets it finish, the run ends with 0 or 1,
