@@ -20,11 +20,14 @@
 //      against without them;
 //   8. mkmedium writing a medium of 2,500 files (about 140 MiB of text) in
 //      two volumes, gzip-compressed against `tar czf` of the same tree and
-//      plain against `tar cf`.
+//      plain against `tar cf`;
+//   9. a termination sent at points through a load of 200,000 members
+//      before its commit: the longest time to the installer's end, against
+//      one second.
 // Usage: installer_bench [--quick] [--long-runs | --integrity | --signature |
-// --authoring]
+// --authoring | --signals]
 // (quick: a tenth of the sizes; long runs: benchmark 4 alone; integrity: 6
-// alone; signature: 7 alone; authoring: 8 alone)
+// alone; signature: 7 alone; authoring: 8 alone; signals: 9 alone)
 
 #include <unistd.h>
 
@@ -47,6 +50,7 @@
 #include "measuring.h"
 #include "medium_generator.h"
 #include "messages/catalogue.h"
+#include "signal_bench.h"
 #include "signature_bench.h"
 #include "system/command_runner.h"
 #include "system/shell_quote.h"
@@ -156,13 +160,14 @@ void Dialogue(const fs::path& root, int entries) {
 
 int main(int argc, char** argv) {
   bool quick = false, long_runs_only = false, integrity_only = false, signature_only = false,
-       authoring_only = false;
+       authoring_only = false, signals_only = false;
   for (int i = 1; i < argc; ++i) {
     quick = quick || std::strcmp(argv[i], "--quick") == 0;
     long_runs_only = long_runs_only || std::strcmp(argv[i], "--long-runs") == 0;
     integrity_only = integrity_only || std::strcmp(argv[i], "--integrity") == 0;
     signature_only = signature_only || std::strcmp(argv[i], "--signature") == 0;
     authoring_only = authoring_only || std::strcmp(argv[i], "--authoring") == 0;
+    signals_only = signals_only || std::strcmp(argv[i], "--signals") == 0;
   }
   const int scale = quick ? 10 : 1;
   char pattern[] = "/tmp/installer-benchXXXXXX";
@@ -173,6 +178,11 @@ int main(int argc, char** argv) {
     bench::LoadingAgainstWholeArchive(root, 30000 / scale);
     bench::LongVolumeRun(root, 200000 / scale);
     bench::Reinstall(root, 30000 / scale);
+    fs::remove_all(root);
+    return 0;
+  }
+  if (signals_only) {
+    bench::TerminationBeforeCommit(root, 200000 / scale);
     fs::remove_all(root);
     return 0;
   }
@@ -206,6 +216,7 @@ int main(int argc, char** argv) {
   bench::LongVolumeRun(root, 200000 / scale);
   bench::Reinstall(root, 30000 / scale);
   bench::BuildingMedia(root, 2500 / scale);
+  bench::TerminationBeforeCommit(root, 200000 / scale);
   std::printf("%-58s %8.1f MiB (target <= 16)\n",
               ("peak memory, verify of " + std::to_string(100000 / scale) + " entries").c_str(),
               peak_kib / 1024.0);

@@ -15,6 +15,7 @@
 #include "dialogue/start_up.h"
 #include "messages/catalogue.h"
 #include "system/command_runner.h"
+#include "system/signals.h"
 #include "system/system_query.h"
 
 namespace {
@@ -46,6 +47,7 @@ std::optional<std::string> Variable(const char* name) {
 
 int main(int argc, char** argv) {
   StandInForClosedStreams();
+  installer::IgnoreFileSizeLimitSignal();
   std::ios::sync_with_stdio(false);
   std::cin.tie(nullptr);
   std::vector<std::string> arguments(argv, argv + argc);

@@ -1,5 +1,8 @@
 #include "dialogue/run_frame.h"
 
+#include <cerrno>
+#include <cstring>
+#include <new>
 #include <utility>
 
 #include "console/console.h"
@@ -60,6 +63,11 @@ int RunWithWorkingFiles(Session& session, const WorkingFiles& files,
     body();
   } catch (const ExitRequest& request) {
     status = request.status;
+  } catch (const std::bad_alloc&) {
+    // Memory ran out (a limit on the address space): what held it is
+    // released by now, and the run ends as after any failure.
+    session.console.err() << "install: " << std::strerror(ENOMEM) << '\n';
+    status = 1;
   } catch (...) {
     // Whatever ends the run, the working files go with it.
     files.RemoveAll();

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -138,6 +139,11 @@ class StagingFilter : public TarListener {
       out_.append(headers);
     }
     keep_ = kind == '0' && member.type != '1' && member.size != 0;
+    // The extractor would stop midway through a file beyond the file size
+    // limit, saying only that it wrote less: refused whole, with the
+    // reason.
+    if (keep_ && member.size > file_size_limit_)
+      return Refuse(named + ": not extracted: " + std::strerror(EFBIG));
     kind = kind == '5' || kind == '2' ? kind : '0';
     if (repeated) {
       // The earlier copy is replaced where it stood: listed once.
@@ -192,7 +198,16 @@ class StagingFilter : public TarListener {
     keep_ = false;
   }
 
+  // The largest file the extractor may write (setrlimit RLIMIT_FSIZE).
+  static std::uint64_t FileSizeLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+      return UINT64_MAX;
+    return limit.rlim_cur;
+  }
+
   MemberChooser& chooser_;
+  const std::uint64_t file_size_limit_ = FileSizeLimit();
   std::vector<StagedMember>& members_;
   std::unordered_map<std::string, StagedArchive::Place, PathHash, std::equal_to<>>& places_;
   std::string path_;
@@ -254,6 +269,14 @@ class Stream {
         progress_(progress) {
     if (checksum) sha_.emplace();
   }
+  // A decompressor still running (the stream left by an exception) is
+  // ended and waited for.
+  ~Stream() {
+    if (gunzip_ > 0) ::kill(gunzip_, SIGKILL);
+    FinishGunzip(false);
+  }
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
 
   // Runs the stream into the extractor reading `to_tar`; gunzip is started
   // here for a compressed archive. Returns when the input is read, or
@@ -530,6 +553,19 @@ StagedArchive StageArchive(CommandRunner& runner, int fd, bool compressed, bool 
     staged.error = std::string("/bin/tar could not be started: ") + std::strerror(errno);
     return staged;
   }
+  // Left by an exception (memory running out), the extractor is ended and
+  // waited for: it outlives neither the load nor the staging directory.
+  struct EndOnUnwind {
+    CommandRunner& runner;
+    int pid;
+    int input;
+    ~EndOnUnwind() {
+      if (pid <= 0) return;
+      ::kill(pid, SIGKILL);
+      ::close(input);
+      runner.WaitProgram(pid);
+    }
+  } end_on_unwind{runner, tar, to_tar[1]};
   StagingFilter filter(chooser, staged);
   Stream stream(runner, fd, compressed, checksum, filter, progress);
   stream.Run(to_tar[1], staged);
@@ -543,6 +579,7 @@ StagedArchive StageArchive(CommandRunner& runner, int fd, bool compressed, bool 
   if (const int signal_number = AwaitChild(tar); signal_number != 0 && staged.signal == 0)
     staged.signal = signal_number;
   const int tar_status = runner.WaitProgram(tar);
+  end_on_unwind.pid = -1;
   staged.checksum = stream.Checksum();
   if (stopped) return staged;
   if (!gunzip_succeeded) {
@@ -580,6 +617,9 @@ class StagingWalk {
   explicit StagingWalk(const StagedArchive& archive)
       : archive_(archive), inodes_(archive.members.size(), 0) {}
 
+  // The signal that stopped the walk, or 0.
+  int signal() const { return signal_; }
+
   std::string Walk(int fd, const std::string& prefix) {
     DIR* dir = ::fdopendir(::dup(fd));
     if (dir == nullptr) return prefix + ": cannot be read in the staging directory";
@@ -590,6 +630,9 @@ class StagingWalk {
     while (const dirent* entry = ::readdir(dir)) {
       const std::string_view name = entry->d_name;
       if (name == "." || name == "..") continue;
+      // A large tree takes seconds to walk: a signal that ends the load
+      // is looked for every few hundred entries.
+      if (++entries_ % kEntriesBetweenChecks == 0 && (signal_ = SignalEndingWork()) != 0) break;
       path.resize(base);
       path += name;
       unsigned char type = entry->d_type;
@@ -632,14 +675,14 @@ class StagingWalk {
       if (type == DT_DIR) directories.emplace_back(name);
     }
     ::closedir(dir);
-    if (!problem.empty()) return problem;
+    if (!problem.empty() || signal_ != 0) return problem;
     for (const std::string& name : directories) {
       const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       const std::string below = prefix.empty() ? name : prefix + "/" + name;
       if (child < 0) return below + ": cannot be read in the staging directory";
       problem = Walk(child, below);
       ::close(child);
-      if (!problem.empty()) return problem;
+      if (!problem.empty() || signal_ != 0) return problem;
     }
     return {};
   }
@@ -663,16 +706,22 @@ class StagingWalk {
   }
 
  private:
+  static constexpr std::size_t kEntriesBetweenChecks = 256;
+
   const StagedArchive& archive_;
   std::vector<ino_t> inodes_;
   std::size_t found_ = 0;
+  std::size_t entries_ = 0;
+  int signal_ = 0;
 };
 
 }  // namespace
 
-std::string CompareStaging(int staging_fd, const StagedArchive& archive) {
+std::string CompareStaging(int staging_fd, const StagedArchive& archive, int& signal_number) {
   StagingWalk walk(archive);
-  if (std::string problem = walk.Walk(staging_fd, ""); !problem.empty()) return problem;
+  std::string problem = walk.Walk(staging_fd, "");
+  signal_number = walk.signal();
+  if (!problem.empty() || signal_number != 0) return problem;
   return walk.Missing();
 }
 

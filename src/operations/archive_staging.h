@@ -66,7 +66,10 @@ StagedArchive StageArchive(CommandRunner& runner, int fd, bool compressed, bool 
 // every member's path there, of its kind (a regular file, a directory, a
 // symbolic link to its target, a hard link to its target's file, a FIFO),
 // and nothing else but the directories above them. Links
-// are never followed. Returns what differs first, or an empty string.
-std::string CompareStaging(int staging_fd, const StagedArchive& archive);
+// are never followed. Returns what differs first, or an empty string. A
+// signal that ends the load (held_signal.h, SignalEndingWork) stops the
+// comparison at once: it is set in `signal_number` (else 0), and the result
+// is then empty.
+std::string CompareStaging(int staging_fd, const StagedArchive& archive, int& signal_number);
 
 }  // namespace installer

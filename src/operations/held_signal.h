@@ -13,6 +13,11 @@ class Console;
 // no signal was held.
 void HonourHeldSignal(Console& console);
 
+// Ends the run by `signal_number` (working files deleted, status 128 + the
+// signal number) after flushing the console; a flush that waits on a full
+// output gets a second.
+[[noreturn]] void EndBySignal(Console& console, int signal_number);
+
 // For work that watches for signals itself (system/signals.h,
 // WatchSignals): the interrupt, hang-up, termination or quit signal noted
 // since, or 0. A broken pipe is forgotten: the write that met it sees an

@@ -21,6 +21,7 @@
 #include "medium/toc_entry.h"
 #include "operations/archive_file.h"
 #include "operations/archive_staging.h"
+#include "operations/held_signal.h"
 #include "operations/listing_name.h"
 #include "operations/medium_checksums.h"
 #include "operations/member_choice.h"
@@ -128,20 +129,57 @@ std::uint64_t BytesToRead(const std::vector<ArchiveUse>& archives, const Archive
 class WatchedSignals {
  public:
   WatchedSignals() { WatchSignals(); }
-  ~WatchedSignals() { EndChild(); }
+  ~WatchedSignals() { End(); }
   WatchedSignals(const WatchedSignals&) = delete;
   WatchedSignals& operator=(const WatchedSignals&) = delete;
+  // From here a signal ends the run at once.
+  void End() {
+    if (watching_) EndChild();
+    watching_ = false;
+  }
+
+ private:
+  bool watching_ = true;
 };
+
+// Descriptors held back while the load runs and given back before the
+// staging directory is removed, so that a load that failed for want of
+// descriptors (the limit on open files reached) can still remove it.
+class DescriptorReserve {
+ public:
+  DescriptorReserve() {
+    for (int& fd : fds_) fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  ~DescriptorReserve() { GiveBack(); }
+  void GiveBack() {
+    for (int& fd : fds_) {
+      if (fd >= 0) ::close(fd);
+      fd = -1;
+    }
+  }
+  DescriptorReserve(const DescriptorReserve&) = delete;
+  DescriptorReserve& operator=(const DescriptorReserve&) = delete;
+
+ private:
+  // The removal holds one for each level it descends.
+  int fds_[8];
+};
+
+// Said on the error stream when a signal ends the run once the load is
+// complete.
+constexpr std::string_view kLoadCompleteNotice =
+    "install: the load was complete when a signal ended the run\n";
 
 // A signal ended the load: its programs were ended and waited for, nothing
 // was moved into place. An interrupt from the terminal ends it as a failed
 // run; any other as the signal does, once the staging directory is gone.
 [[noreturn]] void Stopped(Console& console, StagingArea& area, int signal_number) {
   if (signal_number == SIGINT) FailLoading(console);
-  EraseProgress();
-  console.Flush();
+  if (signal_number == SIGXCPU) FailLoading(console, "install: CPU time limit exceeded");
   area.Remove();
-  DieOfSignal(signal_number);
+  StartEnding(signal_number);
+  EraseProgress();
+  EndBySignal(console, signal_number);
 }
 
 }  // namespace
@@ -149,6 +187,7 @@ class WatchedSignals {
 void RunTAR(Console& console, CommandRunner& runner, const std::string& distribution_directory,
             const std::string& toc_path, const std::string& selection_file, int name_variant_index,
             bool list, bool progress) {
+  SetSignalNotice({});
   console << '\n';
   console.Flush();
   const std::vector<VolumeRun> runs = ReadRuns(console, selection_file);
@@ -196,7 +235,12 @@ void RunTAR(Console& console, CommandRunner& runner, const std::string& distribu
     int fd;
     ~CloseInstall() { ::close(fd); }
   } close_install{install_fd};
+  DescriptorReserve reserve;
   StagingArea area(install_fd);
+  struct GiveBack {
+    DescriptorReserve& reserve;
+    ~GiveBack() { reserve.GiveBack(); }
+  } give_back{reserve};  // before the area is removed
   if (!area.error().empty())
     FailLoading(console, "staging directory in the install directory: " + area.error());
   WatchedSignals watched;
@@ -229,8 +273,10 @@ void RunTAR(Console& console, CommandRunner& runner, const std::string& distribu
       FailLoading(console, *missing + ": not found in archive " + file.path() +
                                "; the table of contents names it: add it to the archive, or "
                                "take it out of the table of contents");
-    if (const std::string problem = CompareStaging(staging_fd, archive); !problem.empty())
-      FailLoading(console, file.path() + ": " + problem);
+    int compare_signal = 0;
+    const std::string problem = CompareStaging(staging_fd, archive, compare_signal);
+    if (compare_signal != 0) Stopped(console, area, compare_signal);
+    if (!problem.empty()) FailLoading(console, file.path() + ": " + problem);
   }
 
   // The members of each volume run, in table-of-contents order.
@@ -239,18 +285,32 @@ void RunTAR(Console& console, CommandRunner& runner, const std::string& distribu
     for (const StagedMember& member : staged[k].members)
       for (const std::uint16_t run : member.runs)
         run_members[archives[k].runs[run]].push_back({static_cast<int>(k), &member});
+  // Each of these steps takes a fraction of a second at 200,000 members: a
+  // signal is looked for between them, and last before the commit.
+  const auto stop_on_signal = [&] {
+    if (const int signal_number = SignalEndingWork(); signal_number != 0)
+      Stopped(console, area, signal_number);
+  };
+  stop_on_signal();
   Placement placement(install_fd, staging_fds, run_members);
+  stop_on_signal();
   if (const std::string problem = placement.Plan(); !problem.empty())
     FailLoading(console, problem);
+  stop_on_signal();
   int signal_number = 0;
   if (const std::string problem = placement.Carry(signal_number); !problem.empty())
     FailLoading(console, problem);
   if (signal_number != 0) Stopped(console, area, signal_number);
   EraseProgress();
+  area.Remove();
+  // The load is complete: a signal from here on (the listing may wait on a
+  // full output) ends the run at once, saying so.
+  SetSignalNotice(kLoadCompleteNotice);
+  watched.End();
+  HonourHeldSignal(console);
   if (list)
     for (const std::vector<RunMember>& run : run_members)
       for (const RunMember& member : run) console << ListingName(member.staged->member.name) << '\n';
-  area.Remove();
   console << '\n';
   console.nprintf(MessageId::kLoadingFinished);
 }

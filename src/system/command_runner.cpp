@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +37,7 @@ int SpawnAndWait(const std::vector<std::string>& argv, int directory = -1) {
   const ExecWords exec(argv);
 
   BeginChild();
+  const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid < 0) {
     const int error = errno;
@@ -44,6 +46,9 @@ int SpawnAndWait(const std::vector<std::string>& argv, int directory = -1) {
     return -1;
   }
   if (pid == 0) {
+    // Killed with the installer, even by SIGKILL, which no handler sees.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
     InChild();
     if (directory >= 0 && fchdir(directory) != 0) {
       std::perror("install");
@@ -53,6 +58,9 @@ int SpawnAndWait(const std::vector<std::string>& argv, int directory = -1) {
     std::perror("install");
     _exit(127);
   }
+  // Noted too, though signals are held while it runs: an end that comes
+  // all the same (a signal after a held one's second has passed) ends it.
+  RememberChild(pid);
   ParentAfterFork();
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
@@ -61,6 +69,7 @@ int SpawnAndWait(const std::vector<std::string>& argv, int directory = -1) {
       break;
     }
   }
+  ForgetChild(pid);
   EndChild();
   return status;
 }
@@ -140,10 +149,10 @@ int PosixCommandRunner::Spawn(int directory, bool c_locale, const std::vector<st
   // starts with their default dispositions, unblocked.
   sigset_t handled, before;
   sigemptyset(&handled);
-  for (int s : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE}) sigaddset(&handled, s);
+  for (int s : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE, SIGXCPU}) sigaddset(&handled, s);
   pthread_sigmask(SIG_BLOCK, &handled, &before);
   sigset_t child_mask = before;
-  for (int s : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE}) sigdelset(&child_mask, s);
+  for (int s : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE, SIGXCPU}) sigdelset(&child_mask, s);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setsigdefault(&attributes, &handled);

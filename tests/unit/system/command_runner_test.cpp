@@ -24,7 +24,7 @@ void RemoveArmed() { unlink(g_armed.c_str()); }
 // none of the signals the installer handles blocked or ignored.
 void ExpectDefaultSignals(const std::string& signals) {
   unsigned long long ours = 0;
-  for (int s : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE}) ours |= 1ULL << (s - 1);
+  for (int s : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE, SIGXCPU}) ours |= 1ULL << (s - 1);
   for (const char* name : {"SigBlk:", "SigIgn:"}) {
     const std::size_t at = signals.find(name);
     ASSERT_NE(at, std::string::npos) << signals;
