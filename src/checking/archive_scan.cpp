@@ -55,6 +55,11 @@ void ReadMember(struct archive_entry* entry, Member& member) {
   member.permissions = archive_entry_perm(entry) & 07777;
   member.uid = archive_entry_uid(entry);
   member.gid = archive_entry_gid(entry);
+  const char* uname = archive_entry_uname(entry);
+  member.uname.assign(uname != nullptr ? uname : "");
+  const char* gname = archive_entry_gname(entry);
+  member.gname.assign(gname != nullptr ? gname : "");
+  member.mtime = archive_entry_mtime(entry);
   const char* symlink = archive_entry_symlink(entry);
   member.symlink.assign(symlink != nullptr ? symlink : "");
   member.hardlink.clear();

@@ -6,8 +6,15 @@ namespace installer::checking {
 
 std::vector<std::string_view> DifferenceWords(unsigned differs) {
   static constexpr std::pair<Difference, std::string_view> kWords[] = {
-      {kKindDiffers, "kind"},        {kContentDiffers, "content"}, {kModeDiffers, "mode"},
-      {kLinkTargetDiffers, "link target"}, {kSizeDiffers, "size"}, {kUnreadable, "unreadable"},
+      {kKindDiffers, "kind"},
+      {kContentDiffers, "content"},
+      {kModeDiffers, "mode"},
+      {kOwnerDiffers, "owner"},
+      {kGroupDiffers, "group"},
+      {kTimeDiffers, "modification time"},
+      {kLinkTargetDiffers, "link target"},
+      {kSizeDiffers, "size"},
+      {kUnreadable, "unreadable"},
   };
   std::vector<std::string_view> words;
   for (const auto& [bit, word] : kWords)

@@ -17,6 +17,9 @@ enum Difference : unsigned {
   kLinkTargetDiffers = 1U << 3,  // a symbolic link's target, a hard link's file
   kSizeDiffers = 1U << 4,        // a regular file's size
   kUnreadable = 1U << 5,         // the path or its contents could not be examined
+  kOwnerDiffers = 1U << 6,       // the owner (compared when run as root)
+  kGroupDiffers = 1U << 7,       // the group (compared when run as root)
+  kTimeDiffers = 1U << 8,        // the modification time, to the second (not of directories)
 };
 
 struct PathFinding {
@@ -26,7 +29,8 @@ struct PathFinding {
 };
 
 // The words of `differs`, in a fixed order: "kind", "content", "mode",
-// "link target", "size", "unreadable".
+// "owner", "group", "modification time", "link target", "size",
+// "unreadable".
 std::vector<std::string_view> DifferenceWords(unsigned differs);
 
 }  // namespace installer::checking

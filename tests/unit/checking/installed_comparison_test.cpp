@@ -194,8 +194,11 @@ TEST(InstalledComparisonObserverTest, TagsInOrder) {
     Report report(out);
     InstalledComparison comparison(dir / "inst", false, report, threads);
     std::vector<std::string> heard;
-    comparison.Observe([&](std::size_t tag, const std::string& member, const PathFinding& found) {
-      heard.push_back(std::to_string(tag) + " " + member + (found.present ? " present" : " absent"));
+    comparison.Observe([&](const InstalledComparison::Tags& tags, const std::string& member,
+                           const PathFinding& found) {
+      std::string text;
+      for (const std::size_t tag : tags) text += std::to_string(tag) + " ";
+      heard.push_back(text + member + (found.present ? " present" : " absent"));
     });
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -204,13 +207,14 @@ TEST(InstalledComparisonObserverTest, TagsInOrder) {
       const bool large = i == 300;
       StringData data(large ? big : "a");
       comparison.Compare(Of(name, S_IFREG, 0666 & ~mask, large ? big.size() : 1), data,
-                         std::nullopt, "01.toc", 1, "02.tar", static_cast<std::size_t>(i) / 100);
+                         std::nullopt, "01.toc", 1, "02.tar",
+                         {static_cast<std::size_t>(i) / 100, 7});
     }
     comparison.Drain();
     ASSERT_EQ(heard.size(), 600u);
-    EXPECT_EQ(heard[0], "0 a present");
-    EXPECT_EQ(heard[300], "3 f300 absent");
-    EXPECT_EQ(heard[599], "5 f599 absent");
+    EXPECT_EQ(heard[0], "0 7 a present");
+    EXPECT_EQ(heard[300], "3 7 f300 absent");
+    EXPECT_EQ(heard[599], "5 7 f599 absent");
     EXPECT_EQ(out.str(), "");
   }
 }
