@@ -69,6 +69,18 @@ void ReadMember(struct archive_entry* entry, Member& member) {
   }
 }
 
+// The next header, as archive_read_next_header reads it, but a name that is
+// not valid UTF-8 in a pax record is no fault: the reader warns that it
+// cannot convert it to the locale's characters and keeps its bytes as they
+// are, as GNU tar and the installer take them.
+int NextHeader(struct archive* archive, struct archive_entry** entry) {
+  const int status = archive_read_next_header(archive, entry);
+  if (status != ARCHIVE_WARN) return status;
+  const char* why = archive_error_string(archive);
+  return why != nullptr && std::strstr(why, "can't be converted") != nullptr ? ARCHIVE_OK
+                                                                              : status;
+}
+
 // The data of the member the archive is at.
 class ArchiveData final : public MemberData {
  public:
@@ -103,7 +115,7 @@ ArchiveScan ScanArchive(int fd, bool checksum,
   struct archive_entry* entry = nullptr;
   Member member;
   while (status == ARCHIVE_OK &&
-         (status = archive_read_next_header(archive.get(), &entry)) == ARCHIVE_OK) {
+         (status = NextHeader(archive.get(), &entry)) == ARCHIVE_OK) {
     scan.compressed = archive_filter_code(archive.get(), 0) != ARCHIVE_FILTER_NONE;
     ReadMember(entry, member);
     visit(member, data);

@@ -121,6 +121,13 @@ class State : public ::testing::Test {
     dir.Write("staging/data/coast.dat", "coast\n");
     for (const char* file : {"tools/edit", "tools/view"})
       ASSERT_EQ(::chmod((dir / "staging/" + file).c_str(), 0755), 0);
+    // Long past, so that any change made by a test gives a time of its own.
+    const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    for (const char* path : {"tools/edit", "tools/edit.hlp", "tools/view", "tools/current",
+                             "data/maps.dat", "data/coast.dat"})
+      ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "staging/" + path).c_str(), past,
+                            AT_SYMLINK_NOFOLLOW),
+                0);
     dir.Write("m.manifest", kManifest);
     ProgramCall make;
     make.program = MKMEDIUM_BINARY;
@@ -226,11 +233,13 @@ TEST_F(State, WhatTheInstallerLoadedAndWhatChangedSince) {
        "Editor", "absent", "[\"tools/edit\", \"tools/edit.hlp\"]", "[]"},
       {"contents changed, same size",
        [](const ScratchDir& d) { d.Write("inst/data/maps.dat", "MAPS\n"); }, "Maps",
-       "different", "[]", "[{\"path\": \"data/maps.dat\", \"differs\": [\"content\"]}]"},
+       "different", "[]",
+       "[{\"path\": \"data/maps.dat\", \"differs\": [\"content\", \"modification time\"]}]"},
       {"contents and size changed",
        [](const ScratchDir& d) { d.Write("inst/data/coast.dat", "coast line\n"); }, "Coast",
        "different", "[]",
-       "[{\"path\": \"data/coast.dat\", \"differs\": [\"content\", \"size\"]}]"},
+       "[{\"path\": \"data/coast.dat\", \"differs\": [\"content\", \"modification time\", "
+       "\"size\"]}]"},
       {"mode changed",
        [](const ScratchDir& d) { ::chmod((d / "inst/tools/view").c_str(), 0700); }, "Viewer",
        "different", "[]", "[{\"path\": \"tools/view\", \"differs\": [\"mode\"]}]"},
@@ -240,7 +249,7 @@ TEST_F(State, WhatTheInstallerLoadedAndWhatChangedSince) {
          ::symlink("view", (d / "inst/tools/current").c_str());
        },
        "Links", "different", "[]",
-       "[{\"path\": \"tools/current\", \"differs\": [\"link target\"]}]"},
+       "[{\"path\": \"tools/current\", \"differs\": [\"modification time\", \"link target\"]}]"},
       {"modification time changed",
        [](const ScratchDir& d) {
          const timespec times[2] = {{0, UTIME_OMIT}, {946684800, 0}};
@@ -255,14 +264,6 @@ TEST_F(State, WhatTheInstallerLoadedAndWhatChangedSince) {
        },
        "Links", "different", "[]",
        "[{\"path\": \"tools/current\", \"differs\": [\"modification time\"]}]"},
-      {"contents and time changed",
-       [](const ScratchDir& d) {
-         d.Write("inst/data/maps.dat", "MAPS\n");
-         const timespec times[2] = {{0, UTIME_OMIT}, {946684800, 0}};
-         ::utimensat(AT_FDCWD, (d / "inst/data/maps.dat").c_str(), times, 0);
-       },
-       "Maps", "different", "[]",
-       "[{\"path\": \"data/maps.dat\", \"differs\": [\"content\", \"modification time\"]}]"},
       {"a directory where a file belongs",
        [](const ScratchDir& d) {
          std::filesystem::remove(d / "inst/tools/view");

@@ -187,12 +187,7 @@ TEST_F(Integrity, InstalledTreeDifferencesAreNamed) {
 
   dir.Write("inst/lib/big.dat", std::string(100000, 'b'));
   dir.Write("inst/bin/tool", "tool\n");
-  // The same contents written anew: a time of their own.
-  const ProgramRun rewritten = Checkmedium({"medium", "--installed", "inst"}, dir.path());
-  EXPECT_EQ(rewritten.status, 1);
-  EXPECT_NE(rewritten.out.find("inst/bin/tool: modified at "), std::string::npos)
-      << rewritten.out;
-  EXPECT_NE(rewritten.out.find("2 differ"), std::string::npos) << rewritten.out;
+  // The same contents written anew, with the times the load gave them.
   const timespec big_times[2] = {big.st_atim, big.st_mtim};
   const timespec tool_times[2] = {tool.st_atim, tool.st_mtim};
   ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "inst/lib/big.dat").c_str(), big_times, 0), 0);

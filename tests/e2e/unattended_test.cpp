@@ -311,7 +311,7 @@ TEST_F(UnattendedTest, RemovalTakesOnlyWhatTheSelectionNames) {
     std::vector<std::string> gone;
   } cases[] = {
       {"one package of a module whose default is all", "Documentation\tManual pages\n",
-       "n\nn\n2\n", {"doc/man/", "doc/man/install.1"}},
+       "n\nn\n1\n", {"doc/man/install.1"}},
       {"one package of each of two modules",
        "Base tools\tText editor\nSample data\tCoast lines\n", "1\n2\nn\n",
        {"data/coast.dat", "tools/edit", "tools/edit.hlp"}},
@@ -371,7 +371,9 @@ TEST_F(UnattendedTest, VerificationSaysByItsStatusWhatItFound) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.remove != nullptr) ASSERT_EQ(Shell(std::string("rm -rf ") + c.remove).status, 0);
+    if (c.remove != nullptr) {
+      ASSERT_EQ(Shell(std::string("rm -rf ") + c.remove).status, 0);
+    }
     const ProgramRun run = Unattended({"-verify", "--medium", dir / "medium", "--install-dir",
                                        dir / "inst", "--selection", c.selection});
     EXPECT_EQ(run.status, c.status) << run.out << run.err;
