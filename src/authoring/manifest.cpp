@@ -135,6 +135,11 @@ class Parser {
       Fail("a module line ends with [all] or [none], the default answer of its package question");
     }
     module.title = Trim(text);
+    // A selection file splits its lines at the first tab.
+    if (module.title.find('\t') != std::string::npos)
+      Fail("the module title " + Quoted(module.title) +
+           " holds a tab; a selection file (install --selection, checkmedium --selection) ends "
+           "a module title at its first tab, so it could never name this module");
     if (module.title.size() > toc::kMaxModuleTitle)
       Fail("the module title is " + std::to_string(module.title.size()) +
            " characters long; at most " + std::to_string(toc::kMaxModuleTitle) + " fit");

@@ -55,6 +55,11 @@ void ReadMember(struct archive_entry* entry, Member& member) {
   member.permissions = archive_entry_perm(entry) & 07777;
   member.uid = archive_entry_uid(entry);
   member.gid = archive_entry_gid(entry);
+  const char* uname = archive_entry_uname(entry);
+  member.uname.assign(uname != nullptr ? uname : "");
+  const char* gname = archive_entry_gname(entry);
+  member.gname.assign(gname != nullptr ? gname : "");
+  member.mtime = archive_entry_mtime(entry);
   const char* symlink = archive_entry_symlink(entry);
   member.symlink.assign(symlink != nullptr ? symlink : "");
   member.hardlink.clear();
@@ -62,6 +67,18 @@ void ReadMember(struct archive_entry* entry, Member& member) {
     AssignName(member.hardlink, target);
     member.type = 0;
   }
+}
+
+// The next header, as archive_read_next_header reads it, but a name that is
+// not valid UTF-8 in a pax record is no fault: the reader warns that it
+// cannot convert it to the locale's characters and keeps its bytes as they
+// are, as GNU tar and the installer take them.
+int NextHeader(struct archive* archive, struct archive_entry** entry) {
+  const int status = archive_read_next_header(archive, entry);
+  if (status != ARCHIVE_WARN) return status;
+  const char* why = archive_error_string(archive);
+  return why != nullptr && std::strstr(why, "can't be converted") != nullptr ? ARCHIVE_OK
+                                                                              : status;
 }
 
 // The data of the member the archive is at.
@@ -98,7 +115,7 @@ ArchiveScan ScanArchive(int fd, bool checksum,
   struct archive_entry* entry = nullptr;
   Member member;
   while (status == ARCHIVE_OK &&
-         (status = archive_read_next_header(archive.get(), &entry)) == ARCHIVE_OK) {
+         (status = NextHeader(archive.get(), &entry)) == ARCHIVE_OK) {
     scan.compressed = archive_filter_code(archive.get(), 0) != ARCHIVE_FILTER_NONE;
     ReadMember(entry, member);
     visit(member, data);

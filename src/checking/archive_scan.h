@@ -18,6 +18,9 @@ struct Member {
   mode_t permissions = 0;  // 07777 bits
   std::int64_t uid = 0;
   std::int64_t gid = 0;
+  std::string uname;  // the owner's name, when the header carries one
+  std::string gname;  // the group's name, likewise
+  std::int64_t mtime = 0;  // seconds since the epoch
   std::string symlink;   // target of a symbolic link
   std::string hardlink;  // member a hard link stands for, trailing '/' removed
 };

@@ -85,23 +85,23 @@ InstalledComparison::~InstalledComparison() {
 
 void InstalledComparison::CompareInto(InstalledTree& tree, Batch& batch, const Member& member,
                                       MemberData& data, std::optional<std::uint64_t> toc_size,
-                                      std::size_t toc_line, std::size_t tag) const {
+                                      std::size_t toc_line, const Tags& tags) const {
   PathFinding found =
       tree.Compare(member, data, toc_size, batch.toc, toc_line, batch.archive, batch.findings);
-  if (observer_) batch.found.push_back({tag, member.name, std::move(found)});
+  if (observer_) batch.found.push_back({tags, member.name, std::move(found)});
 }
 
 void InstalledComparison::Compare(const Member& member, MemberData& data,
                                   std::optional<std::uint64_t> toc_size, const std::string& toc,
                                   std::size_t toc_line, const std::string& archive,
-                                  std::size_t tag) {
+                                  const Tags& tags) {
   if (workers_.empty() || (member.type == S_IFREG && member.size > kCopiedMemberMax)) {
     // Read from the archive here, into a batch of its own in its place.
     Hand();
     auto batch = std::make_unique<Batch>();
     batch->toc = toc;
     batch->archive = archive;
-    CompareInto(own_tree_, *batch, member, data, toc_size, toc_line, tag);
+    CompareInto(own_tree_, *batch, member, data, toc_size, toc_line, tags);
     const std::lock_guard<std::mutex> lock(mutex_);
     in_order_.push_back(std::move(batch));
     return;
@@ -112,7 +112,7 @@ void InstalledComparison::Compare(const Member& member, MemberData& data,
     gathering_->toc = toc;
     gathering_->archive = archive;
   }
-  Job job{member, toc_size, toc_line, tag, {}, false};
+  Job job{member, toc_size, toc_line, observer_ ? tags : Tags(), {}, false};
   if (member.type == S_IFREG && member.size > 0)
     job.data_error = !CopyData(data, member.size, job.data);
   gathering_->bytes += job.data.size();
@@ -142,7 +142,7 @@ void InstalledComparison::Drain() {
   changed_.wait(lock, [this] { return in_flight_batches_ == 0; });
   for (const std::unique_ptr<Batch>& batch : in_order_) {
     report_.Take(batch->findings);
-    for (const Found& found : batch->found) observer_(found.tag, found.member, found.finding);
+    for (const Found& found : batch->found) observer_(found.tags, found.member, found.finding);
   }
   in_order_.clear();
 }
@@ -157,7 +157,7 @@ void InstalledComparison::Work(InstalledTree& tree) {
     lock.unlock();
     for (const Job& job : batch.jobs) {
       CopiedData data(job.data, job.data_error);
-      CompareInto(tree, batch, job.member, data, job.toc_size, job.toc_line, job.tag);
+      CompareInto(tree, batch, job.member, data, job.toc_size, job.toc_line, job.tags);
     }
     batch.jobs = {};  // the copies are done with; the findings wait for Drain
     lock.lock();

@@ -35,18 +35,22 @@ class InstalledComparison {
   InstalledComparison(const InstalledComparison&) = delete;
   InstalledComparison& operator=(const InstalledComparison&) = delete;
 
+  // What the caller tells the observer of a member: the lines of the
+  // entries that bring it, for one.
+  using Tags = std::vector<std::size_t>;
   // Told, at each Drain and in the order the members came, what was
-  // found at each member's path, with the `tag` its Compare was given.
+  // found at each member's path, with the `tags` its Compare was given.
   using Observer =
-      std::function<void(std::size_t tag, const std::string& member, const PathFinding& found)>;
+      std::function<void(const Tags& tags, const std::string& member, const PathFinding& found)>;
   void Observe(Observer observer) { observer_ = std::move(observer); }
 
   // As InstalledTree::Compare. A regular member's data is copied when it
   // is small; a larger one is compared by the caller, in its place in
-  // order. `tag` is handed to the observer with the finding.
+  // order. `tags` are handed to the observer with the finding (copied only
+  // when there is an observer).
   void Compare(const Member& member, MemberData& data, std::optional<std::uint64_t> toc_size,
                const std::string& toc, std::size_t toc_line, const std::string& archive,
-               std::size_t tag = 0);
+               const Tags& tags = {});
 
   // Waits until every comparison handed in is done, and hands their
   // findings to the report and the observer, in order.
@@ -68,13 +72,13 @@ class InstalledComparison {
     Member member;
     std::optional<std::uint64_t> toc_size;
     std::size_t toc_line;
-    std::size_t tag;
+    Tags tags;
     std::string data;         // a regular member's data, copied
     bool data_error = false;  // reading it failed after `data`
   };
   // What was found at a member's path, for the observer.
   struct Found {
-    std::size_t tag;
+    Tags tags;
     std::string member;
     PathFinding finding;
   };
@@ -101,7 +105,7 @@ class InstalledComparison {
   // Compares one member with `tree` into `batch`.
   void CompareInto(InstalledTree& tree, Batch& batch, const Member& member, MemberData& data,
                    std::optional<std::uint64_t> toc_size, std::size_t toc_line,
-                   std::size_t tag) const;
+                   const Tags& tags) const;
   template <typename Count>
   std::size_t Sum(Count count) const;
 

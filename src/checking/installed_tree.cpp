@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "checking/file_type.h"
@@ -36,6 +37,22 @@ const char* Relative(const std::string& name) {
   return skip == name.size() ? "." : name.c_str() + skip;
 }
 
+// "1000 (name)", or the number alone when the archive names no one.
+std::string Named(const std::string& name, std::int64_t id) {
+  return std::to_string(id) + (name.empty() ? "" : " (" + name + ")");
+}
+
+// "2026-12-18 10:24:28 UTC", or the number of seconds when it has no date.
+std::string Timestamp(std::int64_t seconds) {
+  const auto time = static_cast<std::time_t>(seconds);
+  struct tm parts {};
+  char text[64];
+  if (::gmtime_r(&time, &parts) == nullptr ||
+      std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts) == 0)
+    return std::to_string(seconds) + " s";
+  return text;
+}
+
 // "0755", as chmod takes it.
 std::string Octal(mode_t mode) {
   char text[8];
@@ -45,11 +62,39 @@ std::string Octal(mode_t mode) {
 
 }  // namespace
 
-InstalledTree::InstalledTree(const std::string& install_dir, bool absent_is_problem)
+InstalledTree::InstalledTree(const std::string& install_dir, bool absent_is_problem,
+                             bool compare_owners)
     : directory_(install_dir),
       root_(::open(install_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
-      absent_is_problem_(absent_is_problem) {
+      absent_is_problem_(absent_is_problem),
+      compare_owners_(compare_owners) {
   if (root_ < 0) root_error_ = errno;
+}
+
+bool InstalledTree::RunAsRoot() { return ::geteuid() == 0; }
+
+void InstalledTree::CompareAttributes(const Member& member, const struct stat& status,
+                                      const std::string& archive, PathFinding& finding) {
+  const auto differ = [&finding](unsigned bits, std::string why) {
+    finding.differs |= bits;
+    if (finding.why.empty()) finding.why = std::move(why);
+  };
+  if (compare_owners_) {
+    const uid_t user = owner_ids_.User(member.uname, member.uid);
+    if (status.st_uid != user)
+      differ(kOwnerDiffers, "owner " + std::to_string(status.st_uid) + ", the member in " +
+                                archive + " has " + Named(member.uname, user));
+    const gid_t group = owner_ids_.Group(member.gname, member.gid);
+    if (status.st_gid != group)
+      differ(kGroupDiffers, "group " + std::to_string(status.st_gid) + ", the member in " +
+                                archive + " has " + Named(member.gname, group));
+  }
+  // A directory's time changes whenever a name in it comes or goes, by a
+  // later load or removal of another package too: it tells nothing.
+  if (S_ISDIR(status.st_mode)) return;
+  if (static_cast<std::int64_t>(status.st_mtim.tv_sec) != member.mtime)
+    differ(kTimeDiffers, "modified at " + Timestamp(status.st_mtim.tv_sec) +
+                             ", the member in " + archive + " at " + Timestamp(member.mtime));
 }
 
 InstalledTree::~InstalledTree() {
@@ -124,6 +169,7 @@ PathFinding InstalledTree::Examine(const Member& member, MemberData& data,
       differ(kLinkTargetDiffers,
              "a symbolic link to " + found + ", the medium's points to " + member.symlink);
     // A link's own mode means nothing.
+    CompareAttributes(member, status, archive, finding);
     return finding;
   }
   if (expected == S_IFREG) {
@@ -161,6 +207,9 @@ PathFinding InstalledTree::Examine(const Member& member, MemberData& data,
   if (mode != member.permissions)
     differ(kModeDiffers, "mode " + Octal(mode) + ", the member in " + archive + " has " +
                              Octal(member.permissions));
+  // A hard link's file is the one its target names, compared in its own
+  // right: whichever of the two came last set the file's attributes.
+  if (member.type != 0) CompareAttributes(member, status, archive, finding);
   return finding;
 }
 

@@ -34,9 +34,11 @@ std::size_t Utf8Length(std::string_view text) {
   return length;
 }
 
+// A control character as \u00XX; a byte that is not part of valid UTF-8
+// (never below 0x80) as \udcXX, the surrogate that stands for it.
 void AppendEscapedByte(std::string& out, unsigned char byte) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out += "\\u00";
+  out += byte < 0x80 ? "\\u00" : "\\udc";
   out += kHex[byte >> 4];
   out += kHex[byte & 0x0F];
 }

@@ -1,5 +1,6 @@
 #include "checking/module_lines.h"
 
+#include "medium/package_catalogue.h"
 #include "medium/toc_entry.h"
 
 namespace installer::checking {
@@ -23,6 +24,14 @@ std::size_t ModuleLines::Add(std::string_view line, std::size_t line_number) {
       findings_.Problem(At(name_, line_number),
                         "the first line of module " + number_ +
                             " is not its module header: the installer takes it as one");
+    // A selection file splits its lines at the first tab.
+    if (TrimBlanks(toc::WithoutNewline(toc::TextFrom7(line))).find('\t') !=
+        std::string_view::npos)
+      findings_.Problem(At(name_, line_number),
+                        "the title of module " + number_ +
+                            " holds a tab: a selection file (install --selection, checkmedium "
+                            "--selection) ends a module title at its first tab, so it can "
+                            "never name this module");
     reference_ = std::string(FlagAndTitle(line));
     return 0;
   }

@@ -1,5 +1,6 @@
 #include "checking/package_states.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -7,6 +8,7 @@ namespace installer::checking {
 
 PackageStates::PackageStates(const PackageCatalogue& catalogue,
                              const std::vector<ModuleChoice>& choices,
+                             const std::vector<ModuleChoice>& removal_choices,
                              const std::vector<CheckedEntry>& entries) {
   // The catalogue holds each module's lines but its headers, package after
   // package, in the order the table of contents has them; so does the
@@ -28,6 +30,9 @@ PackageStates::PackageStates(const PackageCatalogue& catalogue,
       report.default_taken = Takes(module, by_default, package);
       report.selected = m < choices.size() ? Takes(module, choices[m], package)
                                            : report.default_taken;
+      // Removal leaves required software where it is.
+      report.removal = m < removal_choices.size() && !package.required &&
+                       Takes(module, removal_choices[m], package);
     }
   }
   for (const CheckedEntry& entry : entries) {
@@ -36,12 +41,18 @@ PackageStates::PackageStates(const PackageCatalogue& catalogue,
   }
 }
 
-void PackageStates::Found(std::size_t entry_line, const std::string& member,
+void PackageStates::Found(const std::vector<std::size_t>& entry_lines, const std::string& member,
                           const PathFinding& found) {
-  const auto package = by_entry_line_.find(entry_line);
-  // An entry of a module the installer never asks about belongs to no
-  // package.
-  if (package != by_entry_line_.end()) packages_[package->second].paths.Add(member, found);
+  std::vector<std::size_t> counted;  // packages, few
+  for (const std::size_t line : entry_lines) {
+    const auto package = by_entry_line_.find(line);
+    // An entry of a module the installer never asks about belongs to no
+    // package.
+    if (package == by_entry_line_.end()) continue;
+    if (std::find(counted.begin(), counted.end(), package->second) != counted.end()) continue;
+    counted.push_back(package->second);
+    packages_[package->second].paths.Add(member, found);
+  }
 }
 
 }  // namespace installer::checking

@@ -20,13 +20,17 @@ namespace installer::checking {
 class PackageStates {
  public:
   // The packages of `catalogue` in its order, each marked as taken by
-  // default and as taken by `choices` (one per module of the catalogue).
+  // default, as taken by `choices` (one per module of the catalogue), and
+  // as deleted by a removal with `removal_choices` (none: by no removal).
   // `entries` are the table of contents' entries as checked.
   PackageStates(const PackageCatalogue& catalogue, const std::vector<ModuleChoice>& choices,
+                const std::vector<ModuleChoice>& removal_choices,
                 const std::vector<CheckedEntry>& entries);
 
-  // What was found at `member`, brought by the entry on line `entry_line`.
-  void Found(std::size_t entry_line, const std::string& member, const PathFinding& found);
+  // What was found at `member`, brought by the entries on lines
+  // `entry_lines`: it counts once for each package they belong to.
+  void Found(const std::vector<std::size_t>& entry_lines, const std::string& member,
+             const PathFinding& found);
 
   std::vector<PackageReport>& packages() { return packages_; }
 

@@ -37,6 +37,8 @@ std::optional<int> StateMode::Prepare(const std::string& toc, const std::string&
   std::vector<ModuleChoice> choices;
   for (const CatalogueModule& module : catalogue->modules)
     choices.push_back(DefaultChoice(module));
+  // Without a selection file there is no removal: it needs one.
+  std::vector<ModuleChoice> removal_choices;
   if (!selection.empty()) {
     const std::string name = SelectionFileName(selection);
     const std::optional<std::string> text = ReadSelectionText(selection);
@@ -52,15 +54,16 @@ std::optional<int> StateMode::Prepare(const std::string& toc, const std::string&
       return kFound;
     }
     choices = std::move(resolved.modules);
+    removal_choices =
+        ResolveSelection(*catalogue, parsed.lines, name, SelectionUse::kRemoval).modules;
   }
-  states_.emplace(*catalogue, choices, entries);
+  states_.emplace(*catalogue, choices, removal_choices, entries);
   return std::nullopt;
 }
 
 void StateMode::Observe(InstalledComparison& comparison) {
-  comparison.Observe([this](std::size_t tag, const std::string& member, const PathFinding& found) {
-    states_->Found(tag, member, found);
-  });
+  comparison.Observe([this](const InstalledComparison::Tags& tags, const std::string& member,
+                            const PathFinding& found) { states_->Found(tags, member, found); });
 }
 
 void StateMode::Write(std::ostream& out) {

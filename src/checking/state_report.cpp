@@ -57,7 +57,8 @@ void AppendPackage(std::string& out, const PackageReport& package) {
   Field(out, "number", std::to_string(package.number), kNextLine);
   Field(out, "required", Bool(package.required), kSameLine);
   Field(out, "default", Bool(package.default_taken), kSameLine);
-  Field(out, "selected", Bool(package.selected), kNextLine);
+  Field(out, "selected", Bool(package.selected), kSameLine);
+  Field(out, "removal", Bool(package.removal), kNextLine);
   Field(out, "state", JsonString(StateWord(paths.state())), kNextLine);
   Field(out, "paths", std::to_string(paths.paths()), kNextLine);
   Key(out, "absent");

@@ -18,6 +18,9 @@ struct PackageReport {
   bool required = false;
   bool default_taken = false;  // taken when the module is left at its default
   bool selected = false;       // taken by the selection asked about
+  // Deleted by a removal with that selection: a module it does not name
+  // gives nothing, and required software stays.
+  bool removal = false;
   PackagePaths paths;
 };
 

@@ -5,6 +5,7 @@
 #include <set>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "checking/archive_scan.h"
 #include "checking/file_type.h"
@@ -17,7 +18,10 @@ namespace {
 
 // A path the entries of the volume name, and what the archive holds there.
 struct Named {
-  const CheckedEntry* entry;
+  const CheckedEntry* entry;  // the first entry naming it
+  // The lines of every entry naming it: two packages may name one path,
+  // and it then belongs to both.
+  std::vector<std::size_t> lines;
   bool found = false;
   std::int64_t size = 0;  // of the member found, for hard links to it
 };
@@ -49,7 +53,8 @@ std::string CheckVolume(const VolumeCheck& check, Report& report) {
   for (const CheckedEntry* entry : check.entries) names += entry->members.size();
   named.reserve(names);
   for (const CheckedEntry* entry : check.entries)
-    for (const std::string& member : entry->members) named.emplace(member, Named{entry});
+    for (const std::string& member : entry->members)
+      named.try_emplace(member, Named{entry, {}}).first->second.lines.push_back(entry->line);
   // The entry that brings `name` with it: the one naming it, or the
   // nearest naming a directory above it (the extractor takes a directory
   // with everything below it).
@@ -94,9 +99,9 @@ std::string CheckVolume(const VolumeCheck& check, Report& report) {
         if (check.installed != nullptr) {
           std::optional<std::uint64_t> toc_size;
           if (exact && by->entry->members.size() == 1) toc_size = by->entry->size;
-          // Tagged with the line of the entry that brings the member.
+          // Tagged with the lines of the entries that bring the member.
           check.installed->Compare(member, data, toc_size, check.toc_name, by->entry->line,
-                                   check.archive, by->entry->line);
+                                   check.archive, by->lines);
         }
       });
   if (!scan.error.empty()) {

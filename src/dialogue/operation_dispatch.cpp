@@ -18,6 +18,7 @@ void DispatchOperation(Session& session, const Dispatched& what) {
   }
   const std::string& selection = session.files->PAK();
   console << '\n';
+  int status = 0;
   switch (session.mode) {
     case kLoad: {
       console.nprintf(MessageId::kLoading);
@@ -36,7 +37,8 @@ void DispatchOperation(Session& session, const Dispatched& what) {
     }
     case kVerify:
       console.nprintf(MessageId::kVerifyingPackages);
-      RunVER(console, what.distribution, what.toc_path, selection);
+      if (RunVER(console, what.distribution, what.toc_path, selection) != 0)
+        status = what.missing_status;
       break;
     default:
       console.nprintf(MessageId::kRemoving);
@@ -46,7 +48,7 @@ void DispatchOperation(Session& session, const Dispatched& what) {
   if (!session.system.ChangeDirectory(session.start_directory)) {
     // The run is over either way; the start directory is only restored.
   }
-  exite(0);
+  exite(status);
 }
 
 }  // namespace installer

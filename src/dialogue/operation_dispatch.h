@@ -14,11 +14,14 @@ struct Dispatched {
   int name_variant_index = 0;
   std::string install_directory;  // absolute
   bool list = false;
+  // The status a verification ends with when it reports a path missing
+  // (the dialogue's: 0, as after every report).
+  int missing_status = 0;
 };
 
 // Changes into the install directory, prints the operation's message and
-// runs it on the selection file, then ends the run through exite(0), unless
-// the operation ends it earlier.
+// runs it on the selection file, then ends the run through exite(0) (or
+// with `missing_status`), unless the operation ends it earlier.
 [[noreturn]] void DispatchOperation(Session& session, const Dispatched& what);
 
 }  // namespace installer

@@ -96,10 +96,10 @@ int RunChecked(const std::vector<std::string>& arguments, Session& session) {
     console << kUnattendedHelp;
     return 0;
   }
-  // A mode word with the options of an unattended run: no question is
-  // asked, so no translation is looked for either.
-  if (arguments.size() >= 2 && ModeOf(arguments[1]) != kNoMode && HasUnattendedOption(arguments))
-    return RunUnattended(arguments, session);
+  // A word with two dashes makes the command line an unattended one: no
+  // question is asked, so no translation is looked for either, and what is
+  // wrong with it is a usage error a script can tell from its status.
+  if (IsUnattendedForm(arguments)) return RunUnattended(arguments, session);
   SettleLanguage(session);
 
   if (arguments.size() < 2) {

@@ -8,35 +8,69 @@
 namespace installer {
 
 namespace {
-constexpr std::array<std::string_view, 4> kOptions = {"--medium", "--install-dir", "--selection",
-                                                      "--list"};
 
-// The option a word names ("--medium" for "--medium=x"), or empty.
-std::string_view OptionOf(std::string_view word) {
+constexpr unsigned Bit(int mode) { return 1U << mode; }
+constexpr unsigned kEveryMode = Bit(kLoad) | Bit(kVerify) | Bit(kRemove);
+
+// The mode words of an unattended run, for its messages.
+constexpr std::string_view kModeWords = "-load, -verify or -remove";
+
+// An option of the unattended command line.
+struct OptionSpec {
+  std::string_view name;
+  bool takes_value;
+  unsigned modes;     // the modes it belongs to (Bit of each)
+  unsigned required;  // the modes that cannot do without it
+  std::string_view why_required;  // for a mode that needs it when others do not
+};
+
+enum Option : std::size_t { kMedium, kInstallDir, kSelection, kList, kOptionCount };
+
+// In the order their absence is reported.
+constexpr std::array<OptionSpec, kOptionCount> kOptions = {{
+    {"--medium", true, kEveryMode, kEveryMode, {}},
+    {"--install-dir", true, kEveryMode, kEveryMode, {}},
+    // A removal deletes only what a selection file names: it has no
+    // defaults to fall back on.
+    {"--selection", true, kEveryMode, Bit(kRemove),
+     "-remove deletes only the packages a selection file names"},
+    {"--list", false, Bit(kLoad) | Bit(kRemove), 0, {}},
+}};
+
+// The option `word` names ("--medium" for "--medium=x"), or kOptionCount.
+std::size_t OptionOf(std::string_view word) {
   const std::string_view name = word.substr(0, word.find('='));
-  for (std::string_view option : kOptions)
-    if (name == option) return option;
-  return {};
+  for (std::size_t i = 0; i < kOptions.size(); ++i)
+    if (name == kOptions[i].name) return i;
+  return kOptionCount;
 }
+
+bool BeginsWithTwoDashes(const std::string& word) { return word.starts_with("--"); }
+
 }  // namespace
 
-bool HasUnattendedOption(const std::vector<std::string>& arguments) {
-  for (std::size_t i = 2; i < arguments.size(); ++i) {
-    if (arguments[i] == "--") break;
-    if (!OptionOf(arguments[i]).empty()) return true;
-  }
+bool IsUnattendedForm(const std::vector<std::string>& arguments) {
+  for (std::size_t i = 1; i < arguments.size(); ++i)
+    if (BeginsWithTwoDashes(arguments[i])) return true;
   return false;
 }
 
 std::optional<UnattendedOptions> ReadUnattendedOptions(const std::vector<std::string>& arguments,
                                                        std::string& error) {
-  UnattendedOptions options;
-  options.mode = arguments.size() >= 2 ? ModeOf(arguments[1]) : kNoMode;
-  if (options.mode == kNoMode) {
-    error = "the first word must be -load, -verify or -remove";
+  const auto fail = [&error](std::string why) {
+    error = std::move(why);
     return std::nullopt;
-  }
-  std::optional<std::string> medium, install_directory;
+  };
+  UnattendedOptions options;
+  if (arguments.size() < 2) return fail(std::string("no mode: the first word must be ") +
+                                        std::string(kModeWords));
+  const std::string& mode_word = arguments[1];
+  options.mode = ModeOf(mode_word);
+  if (options.mode == kNoMode)
+    return fail("unknown mode: " + mode_word + "; the first word must be " +
+                std::string(kModeWords));
+
+  std::array<std::optional<std::string>, kOptionCount> given;
   bool ended = false;
   for (std::size_t i = 2; i < arguments.size(); ++i) {
     const std::string& word = arguments[i];
@@ -44,63 +78,45 @@ std::optional<UnattendedOptions> ReadUnattendedOptions(const std::vector<std::st
       ended = true;
       continue;
     }
-    const std::string_view option = ended ? std::string_view() : OptionOf(word);
-    if (option.empty()) {
-      error = (!ended && word.size() > 1 && word[0] == '-' ? "unknown option: "
-                                                           : "unexpected argument: ") +
-              word;
-      return std::nullopt;
-    }
+    const std::size_t option = ended ? kOptionCount : OptionOf(word);
+    if (option == kOptionCount)
+      return fail((!ended && word.size() > 1 && word[0] == '-' ? "unknown option: "
+                                                               : "unexpected argument: ") +
+                  word);
+    const OptionSpec& spec = kOptions[option];
+    const std::string name(spec.name);
+    if ((spec.modes & Bit(options.mode)) == 0)
+      return fail(name + " is not an option of " + mode_word);
+    if (given[option]) return fail(name + " given twice");
     const std::size_t equals = word.find('=');
-    if (option == "--list") {
-      if (equals != std::string::npos) {
-        error = "--list takes no value";
-        return std::nullopt;
-      }
-      if (options.mode == kVerify) {
-        error = "--list is not an option of -verify";
-        return std::nullopt;
-      }
-      if (options.list) {
-        error = "--list given twice";
-        return std::nullopt;
-      }
-      options.list = true;
-      continue;
-    }
     std::string value;
-    if (equals != std::string::npos) {
+    if (!spec.takes_value) {
+      if (equals != std::string::npos) return fail(name + " takes no value");
+    } else if (equals != std::string::npos) {
       value = word.substr(equals + 1);
-    } else if (i + 1 < arguments.size()) {
+      if (value.empty()) return fail(name + " needs a value");
+    } else if (i + 1 < arguments.size() && !BeginsWithTwoDashes(arguments[i + 1])) {
       value = arguments[++i];
+      if (value.empty()) return fail(name + " needs a value");
+    } else {
+      // The next word is another option, not this one's value.
+      return fail(name + " needs a value");
     }
-    if (value.empty()) {
-      error = std::string(option) + " needs a value";
-      return std::nullopt;
-    }
-    std::optional<std::string>& slot = option == "--medium"        ? medium
-                                       : option == "--install-dir" ? install_directory
-                                                                   : options.selection;
-    if (slot) {
-      error = std::string(option) + " given twice";
-      return std::nullopt;
-    }
-    slot = value;
+    given[option] = std::move(value);
   }
-  if (!medium) {
-    error = "--medium is missing";
-    return std::nullopt;
+  for (std::size_t option = 0; option < kOptions.size(); ++option) {
+    const OptionSpec& spec = kOptions[option];
+    if ((spec.required & Bit(options.mode)) == 0 || given[option]) continue;
+    return fail(std::string(spec.name) + " is missing" +
+                (spec.why_required.empty() ? "" : ": " + std::string(spec.why_required)));
   }
-  if (!install_directory) {
-    error = "--install-dir is missing";
-    return std::nullopt;
-  }
-  if ((*install_directory)[0] != '/') {
-    error = "--install-dir must be an absolute path: " + *install_directory;
-    return std::nullopt;
-  }
-  options.medium = *medium;
-  options.install_directory = *install_directory;
+
+  options.medium = *given[kMedium];
+  options.install_directory = *given[kInstallDir];
+  if (options.install_directory[0] != '/')
+    return fail("--install-dir must be an absolute path: " + options.install_directory);
+  options.selection = given[kSelection];
+  options.list = given[kList].has_value();
   return options;
 }
 

@@ -4,7 +4,7 @@
 //
 //   install -load   --medium DIR --install-dir DIR [--selection FILE] [--list]
 //   install -verify --medium DIR --install-dir DIR [--selection FILE]
-//   install -remove --medium DIR --install-dir DIR [--selection FILE] [--list]
+//   install -remove --medium DIR --install-dir DIR --selection FILE [--list]
 //
 // Options come in any order after the mode word, each at most once; a
 // value follows its option as the next word or after '='; "--" ends the
@@ -19,7 +19,7 @@ namespace installer {
 inline constexpr const char* kUnattendedUsage =
     "       install -load   --medium DIR --install-dir DIR [--selection FILE] [--list]\n"
     "       install -verify --medium DIR --install-dir DIR [--selection FILE]\n"
-    "       install -remove --medium DIR --install-dir DIR [--selection FILE] [--list]\n";
+    "       install -remove --medium DIR --install-dir DIR --selection FILE [--list]\n";
 
 // What "--help" adds to the help page.
 inline constexpr const char* kUnattendedHelp =
@@ -27,16 +27,22 @@ inline constexpr const char* kUnattendedHelp =
     "Unattended runs ask no question and never read standard input:\n"
     "       install -load   --medium DIR --install-dir DIR [--selection FILE] [--list]\n"
     "       install -verify --medium DIR --install-dir DIR [--selection FILE]\n"
-    "       install -remove --medium DIR --install-dir DIR [--selection FILE] [--list]\n"
+    "       install -remove --medium DIR --install-dir DIR --selection FILE [--list]\n"
     "  --medium DIR       the directory of the table of contents, or the one\n"
     "                     product directory below it\n"
     "  --install-dir DIR  an absolute path; -load makes it when it is missing\n"
     "  --selection FILE   the packages by title, a line each: the module title,\n"
     "                     a tab, and a package title, all, none or default; '#'\n"
-    "                     begins a comment; '-' reads standard input. A module\n"
-    "                     not named takes its default.\n"
+    "                     begins a comment; '-' reads standard input. For -load\n"
+    "                     and -verify a module not named takes its default;\n"
+    "                     -remove takes only what the file names.\n"
     "  --list             list the file names while loading or removing\n"
-    "Exit status: 0 done, 1 failed (nothing loaded when a load fails), 2 usage.\n";
+    "A command line whose first word, or any later word, begins with \"--\" is\n"
+    "an unattended one.\n"
+    "Exit status: 0 done (-verify: every selected path is there), 1 failed\n"
+    "(nothing loaded when a load fails; -verify could not verify), 2 usage,\n"
+    "3 -verify found selected paths missing (its report names them), 128 plus\n"
+    "the number of a signal that ended the run.\n";
 
 struct UnattendedOptions {
   int mode = 0;  // kLoad, kVerify or kRemove
@@ -46,12 +52,14 @@ struct UnattendedOptions {
   bool list = false;
 };
 
-// Whether the words after the mode word (arguments[2] on) name an option of
-// an unattended run: such a command line is not the dialogue's.
-bool HasUnattendedOption(const std::vector<std::string>& arguments);
+// Whether `arguments` (the command first) are judged as an unattended
+// command line: the first argument begins with "--", or any later one does.
+// Such a command line is never the dialogue's, and its errors are usage
+// errors.
+bool IsUnattendedForm(const std::vector<std::string>& arguments);
 
 // Reads arguments[1] (the mode word) and the options after it. On a usage
-// error returns nullopt and says why in `error`.
+// error returns nullopt and says why in `error`, naming the word.
 std::optional<UnattendedOptions> ReadUnattendedOptions(const std::vector<std::string>& arguments,
                                                        std::string& error);
 

@@ -42,6 +42,10 @@ void RemoveMadeDirectory() {
   if (g_made_directory[0] != '\0') ::rmdir(g_made_directory);
 }
 
+// The status of a verification that found a selected path missing, apart
+// from 1 (could not verify) and 2 (usage).
+constexpr int kMissingStatus = 3;
+
 void SayError(Console& console, const std::string& message) {
   console.Flush();
   console.err() << "install: " << message << '\n';
@@ -109,6 +113,7 @@ PackageChoice AnswerFor(const ModuleChoice& choice) {
     case ModuleChoice::Kind::kAll:
       return {PackageChoice::Kind::kAll, {}};
     case ModuleChoice::Kind::kNone:
+    case ModuleChoice::Kind::kNothing:
       return {PackageChoice::Kind::kNone, {}};
     case ModuleChoice::Kind::kNumbers:
       break;
@@ -134,7 +139,8 @@ class UnattendedRun {
     if (s_.mode == kLoad) CheckSpace();
     dispatched_ = true;
     DispatchOperation(s_, Dispatched{medium_.distribution, toc_path_, medium_.name_variant_index,
-                                     options_.install_directory, options_.list});
+                                     options_.install_directory, options_.list,
+                                     kMissingStatus});
   }
 
   bool dispatched() const { return dispatched_; }
@@ -148,7 +154,9 @@ class UnattendedRun {
     catalogue_ = std::move(*catalogue);
     const std::string name = SelectionFileName(options_.selection.value_or(""));
     const ParsedSelection parsed = ParseSelection(selection_text_, name);
-    ResolvedSelection resolved = ResolveSelection(catalogue_, parsed.lines, name);
+    ResolvedSelection resolved =
+        ResolveSelection(catalogue_, parsed.lines, name,
+                         s_.mode == kRemove ? SelectionUse::kRemoval : SelectionUse::kLoadOrVerify);
     if (parsed.errors.empty() && resolved.errors.empty()) return resolved;
     s_.console.Flush();
     for (const std::string& error : parsed.errors) s_.console.err() << "install: " << error << '\n';
@@ -183,6 +191,9 @@ class UnattendedRun {
     OutputFile(s_.console, files.PAK(), OutputFile::Mode::kReplace).Close();
     for (std::size_t i = 0; i < catalogue_.modules.size(); ++i) {
       const CatalogueModule& module = catalogue_.modules[i];
+      // Not even the module's required software: the answer none would
+      // still take a module that has no package to list.
+      if (resolved.modules[i].kind == ModuleChoice::Kind::kNothing) continue;
       const int count = SelectModule(s_.console, indexes_, toc_path_, files.MOD(), module.number);
       if (count == 0) Fail(s_.console, toc_path_ + ": changed while it was read");
       MarkDuplicates(s_.console, files, count);

@@ -15,8 +15,9 @@
 namespace installer {
 
 // Runs the command line `arguments` (an unattended one: see
-// HasUnattendedOption). Returns the exit status: 0 done, 1 failed, 2 a
-// usage error.
+// IsUnattendedForm). Returns the exit status: 0 done, 1 failed (for
+// -verify: could not verify), 2 a usage error, 3 -verify found selected
+// paths missing; 128 plus the number of a signal that ended the run.
 int RunUnattended(const std::vector<std::string>& arguments, Session& session);
 
 }  // namespace installer

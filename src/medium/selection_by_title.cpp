@@ -62,7 +62,9 @@ std::string Contradiction(const CatalogueModule& module, const Named& named,
          std::to_string(said[0].line) + "; \"all\" and \"none\" stand alone";
 }
 
-ModuleChoice ChoiceOf(const CatalogueModule& module, const Named& named) {
+ModuleChoice ChoiceOf(const CatalogueModule& module, const Named& named, SelectionUse use) {
+  if (use == SelectionUse::kRemoval && (named.last_line == 0 || named.none_line != 0))
+    return {ModuleChoice::Kind::kNothing, {}};
   if (named.last_line == 0) return DefaultChoice(module);
   if (module.listed_count() == 0 || named.all_line != 0) return {ModuleChoice::Kind::kAll, {}};
   if (named.none_line != 0) return {ModuleChoice::Kind::kNone, {}};
@@ -106,7 +108,7 @@ ModuleChoice DefaultChoice(const CatalogueModule& module) {
 
 ResolvedSelection ResolveSelection(const PackageCatalogue& catalogue,
                                    const std::vector<SelectionLine>& selection,
-                                   const std::string& file_name) {
+                                   const std::string& file_name, SelectionUse use) {
   ResolvedSelection resolved;
   std::map<const CatalogueModule*, Named> named;
   for (const SelectionLine& line : selection) {
@@ -161,18 +163,20 @@ ResolvedSelection ResolveSelection(const PackageCatalogue& catalogue,
     const Named& said = named[&module];
     if (std::string problem = Contradiction(module, said, file_name); !problem.empty())
       resolved.errors.push_back(std::move(problem));
-    resolved.modules.push_back(ChoiceOf(module, said));
+    resolved.modules.push_back(ChoiceOf(module, said, use));
   }
   return resolved;
 }
 
 bool Takes(const CatalogueModule& module, const ModuleChoice& choice,
            const CataloguePackage& package) {
+  if (choice.kind == ModuleChoice::Kind::kNothing) return false;
   if (module.listed_count() == 0) return true;
   switch (choice.kind) {
     case ModuleChoice::Kind::kAll:
       return true;
     case ModuleChoice::Kind::kNone:
+    case ModuleChoice::Kind::kNothing:
       return false;
     case ModuleChoice::Kind::kNumbers:
       break;

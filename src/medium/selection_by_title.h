@@ -7,8 +7,9 @@
 // its first tab; both sides are taken with their outer blanks removed, a
 // carriage return at the end of the line included. Several lines for one
 // module add up; "all" or "none" with any other choice for the same module
-// is a contradiction. A module not named takes its default, as an empty
-// answer at the package question does.
+// is a contradiction. For a load or a verification, a module not named
+// takes its default, as an empty answer at the package question does; a
+// removal takes only what the lines name.
 
 #include <optional>
 #include <string>
@@ -40,6 +41,11 @@ struct ModuleChoice {
     kAll,      // every entry line of the module
     kNone,     // nothing of the module, required software included
     kNumbers,  // the required software and the packages `numbers` take
+    // Nothing of the module at all, even of one without a package to list
+    // (which the package question never asks about and takes whole): what
+    // a removal takes of a module its lines do not name, or name with
+    // "none".
+    kNothing,
   };
   Kind kind = Kind::kAll;
   // kNumbers: answer numbers (CataloguePackage::answer_number), ascending
@@ -59,11 +65,18 @@ struct ResolvedSelection {
 // it when it has no package to list.
 ModuleChoice DefaultChoice(const CatalogueModule& module);
 
+// What the selection is for.
+enum class SelectionUse {
+  kLoadOrVerify,  // a module not named takes its default
+  kRemoval,       // only what the lines name: kNothing for a module not named
+};
+
 // Resolves the lines of `selection` (parsed from `file_name`) against
-// `catalogue`.
+// `catalogue`, for `use`.
 ResolvedSelection ResolveSelection(const PackageCatalogue& catalogue,
                                    const std::vector<SelectionLine>& selection,
-                                   const std::string& file_name);
+                                   const std::string& file_name,
+                                   SelectionUse use = SelectionUse::kLoadOrVerify);
 
 // Whether `choice` takes `package` of `module`.
 bool Takes(const CatalogueModule& module, const ModuleChoice& choice,

@@ -273,7 +273,8 @@ class Stream {
   // ended and waited for.
   ~Stream() {
     if (gunzip_ > 0) ::kill(gunzip_, SIGKILL);
-    FinishGunzip(false);
+    std::string unheard;
+    FinishGunzip(false, unheard);
   }
   Stream(const Stream&) = delete;
   Stream& operator=(const Stream&) = delete;

@@ -73,6 +73,8 @@ class Report {
     return true;
   }
 
+  int missing() const { return missing_files_ + missing_directories_; }
+
   void PrintSummary() {
     console_ << '\n';
     PrintCount(missing_files_, MessageId::kNoMissingFiles, MessageId::kMissingFiles);
@@ -122,7 +124,7 @@ class Report {
 
 }  // namespace
 
-void RunVER(Console& console, const std::string& distribution_directory,
+int RunVER(Console& console, const std::string& distribution_directory,
             const std::string& toc_path, const std::string& selection_file) {
   LineReader reader(selection_file, ExitOnFailure(console));
   console << '\n';
@@ -134,6 +136,7 @@ void RunVER(Console& console, const std::string& distribution_directory,
   }
   reader.Close();
   report.PrintSummary();
+  return report.missing();
 }
 
 }  // namespace installer

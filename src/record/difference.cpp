@@ -6,10 +6,14 @@ namespace installer {
 
 std::vector<std::string_view> DifferenceWords(unsigned differs) {
   static constexpr std::pair<Difference, std::string_view> kWords[] = {
-      {kKindDiffers, "kind"},      {kContentDiffers, "content"},
-      {kModeDiffers, "mode"},      {kLinkTargetDiffers, "link target"},
-      {kSizeDiffers, "size"},      {kOwnerDiffers, "owner"},
-      {kGroupDiffers, "group"},    {kTimeDiffers, "time"},
+      {kKindDiffers, "kind"},
+      {kContentDiffers, "content"},
+      {kModeDiffers, "mode"},
+      {kOwnerDiffers, "owner"},
+      {kGroupDiffers, "group"},
+      {kTimeDiffers, "modification time"},
+      {kLinkTargetDiffers, "link target"},
+      {kSizeDiffers, "size"},
       {kUnreadable, "unreadable"},
   };
   std::vector<std::string_view> words;

@@ -14,13 +14,14 @@ enum Difference : unsigned {
   kLinkTargetDiffers = 1U << 3,  // a symbolic link's target, a hard link's file
   kSizeDiffers = 1U << 4,        // a regular file's size
   kUnreadable = 1U << 5,         // the path or its contents could not be examined
-  kOwnerDiffers = 1U << 6,       // the owning user
-  kGroupDiffers = 1U << 7,       // the owning group
+  kOwnerDiffers = 1U << 6,       // the owning user (compared when run as root)
+  kGroupDiffers = 1U << 7,       // the owning group (compared when run as root)
   kTimeDiffers = 1U << 8,        // the modification time
 };
 
 // The words of `differs`, in a fixed order: "kind", "content", "mode",
-// "link target", "size", "owner", "group", "time", "unreadable".
+// "owner", "group", "modification time", "link target", "size",
+// "unreadable".
 std::vector<std::string_view> DifferenceWords(unsigned differs);
 
 }  // namespace installer

@@ -4,6 +4,7 @@
 // file marks what a run would take; a damaged medium or an unknown title
 // gives no state at all.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,7 +55,7 @@ std::string NothingInstalled(const std::string& medium, const std::string& insta
          "    {\n"
          "      \"module\": \"Base tools\", \"module_number\": \"01\",\n"
          "      \"package\": \"Tools directory\", \"number\": 0,\n"
-         "      \"required\": true, \"default\": true, \"selected\": true,\n"
+         "      \"required\": true, \"default\": true, \"selected\": true, \"removal\": false,\n"
          "      \"state\": \"absent\",\n"
          "      \"paths\": 1,\n"
          "      \"absent\": [\"tools\"],\n"
@@ -63,7 +64,7 @@ std::string NothingInstalled(const std::string& medium, const std::string& insta
          "    {\n"
          "      \"module\": \"Base tools\", \"module_number\": \"01\",\n"
          "      \"package\": \"Editor\", \"number\": 1,\n"
-         "      \"required\": false, \"default\": true, \"selected\": true,\n"
+         "      \"required\": false, \"default\": true, \"selected\": true, \"removal\": false,\n"
          "      \"state\": \"absent\",\n"
          "      \"paths\": 2,\n"
          "      \"absent\": [\"tools/edit\", \"tools/edit.hlp\"],\n"
@@ -72,7 +73,7 @@ std::string NothingInstalled(const std::string& medium, const std::string& insta
          "    {\n"
          "      \"module\": \"Base tools\", \"module_number\": \"01\",\n"
          "      \"package\": \"Viewer\", \"number\": 2,\n"
-         "      \"required\": false, \"default\": true, \"selected\": true,\n"
+         "      \"required\": false, \"default\": true, \"selected\": true, \"removal\": false,\n"
          "      \"state\": \"absent\",\n"
          "      \"paths\": 1,\n"
          "      \"absent\": [\"tools/view\"],\n"
@@ -81,7 +82,7 @@ std::string NothingInstalled(const std::string& medium, const std::string& insta
          "    {\n"
          "      \"module\": \"Base tools\", \"module_number\": \"01\",\n"
          "      \"package\": \"Links\", \"number\": 3,\n"
-         "      \"required\": false, \"default\": true, \"selected\": true,\n"
+         "      \"required\": false, \"default\": true, \"selected\": true, \"removal\": false,\n"
          "      \"state\": \"absent\",\n"
          "      \"paths\": 1,\n"
          "      \"absent\": [\"tools/current\"],\n"
@@ -90,7 +91,7 @@ std::string NothingInstalled(const std::string& medium, const std::string& insta
          "    {\n"
          "      \"module\": \"Data\", \"module_number\": \"02\",\n"
          "      \"package\": \"Maps\", \"number\": 1,\n"
-         "      \"required\": false, \"default\": false, \"selected\": false,\n"
+         "      \"required\": false, \"default\": false, \"selected\": false, \"removal\": false,\n"
          "      \"state\": \"absent\",\n"
          "      \"paths\": 2,\n"
          "      \"absent\": [\"data/maps.dat\", \"data\"],\n"
@@ -99,7 +100,7 @@ std::string NothingInstalled(const std::string& medium, const std::string& insta
          "    {\n"
          "      \"module\": \"Data\", \"module_number\": \"02\",\n"
          "      \"package\": \"Coast\", \"number\": 2,\n"
-         "      \"required\": false, \"default\": false, \"selected\": false,\n"
+         "      \"required\": false, \"default\": false, \"selected\": false, \"removal\": false,\n"
          "      \"state\": \"absent\",\n"
          "      \"paths\": 1,\n"
          "      \"absent\": [\"data/coast.dat\"],\n"
@@ -120,6 +121,13 @@ class State : public ::testing::Test {
     dir.Write("staging/data/coast.dat", "coast\n");
     for (const char* file : {"tools/edit", "tools/view"})
       ASSERT_EQ(::chmod((dir / "staging/" + file).c_str(), 0755), 0);
+    // Long past, so that any change made by a test gives a time of its own.
+    const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    for (const char* path : {"tools/edit", "tools/edit.hlp", "tools/view", "tools/current",
+                             "data/maps.dat", "data/coast.dat"})
+      ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "staging/" + path).c_str(), past,
+                            AT_SYMLINK_NOFOLLOW),
+                0);
     dir.Write("m.manifest", kManifest);
     ProgramCall make;
     make.program = MKMEDIUM_BINARY;
@@ -225,11 +233,13 @@ TEST_F(State, WhatTheInstallerLoadedAndWhatChangedSince) {
        "Editor", "absent", "[\"tools/edit\", \"tools/edit.hlp\"]", "[]"},
       {"contents changed, same size",
        [](const ScratchDir& d) { d.Write("inst/data/maps.dat", "MAPS\n"); }, "Maps",
-       "different", "[]", "[{\"path\": \"data/maps.dat\", \"differs\": [\"content\"]}]"},
+       "different", "[]",
+       "[{\"path\": \"data/maps.dat\", \"differs\": [\"content\", \"modification time\"]}]"},
       {"contents and size changed",
        [](const ScratchDir& d) { d.Write("inst/data/coast.dat", "coast line\n"); }, "Coast",
        "different", "[]",
-       "[{\"path\": \"data/coast.dat\", \"differs\": [\"content\", \"size\"]}]"},
+       "[{\"path\": \"data/coast.dat\", \"differs\": [\"content\", \"modification time\", "
+       "\"size\"]}]"},
       {"mode changed",
        [](const ScratchDir& d) { ::chmod((d / "inst/tools/view").c_str(), 0700); }, "Viewer",
        "different", "[]", "[{\"path\": \"tools/view\", \"differs\": [\"mode\"]}]"},
@@ -239,7 +249,21 @@ TEST_F(State, WhatTheInstallerLoadedAndWhatChangedSince) {
          ::symlink("view", (d / "inst/tools/current").c_str());
        },
        "Links", "different", "[]",
-       "[{\"path\": \"tools/current\", \"differs\": [\"link target\"]}]"},
+       "[{\"path\": \"tools/current\", \"differs\": [\"modification time\", \"link target\"]}]"},
+      {"modification time changed",
+       [](const ScratchDir& d) {
+         const timespec times[2] = {{0, UTIME_OMIT}, {946684800, 0}};
+         ::utimensat(AT_FDCWD, (d / "inst/tools/view").c_str(), times, 0);
+       },
+       "Viewer", "different", "[]",
+       "[{\"path\": \"tools/view\", \"differs\": [\"modification time\"]}]"},
+      {"a link's own modification time changed",
+       [](const ScratchDir& d) {
+         const timespec times[2] = {{0, UTIME_OMIT}, {946684800, 0}};
+         ::utimensat(AT_FDCWD, (d / "inst/tools/current").c_str(), times, AT_SYMLINK_NOFOLLOW);
+       },
+       "Links", "different", "[]",
+       "[{\"path\": \"tools/current\", \"differs\": [\"modification time\"]}]"},
       {"a directory where a file belongs",
        [](const ScratchDir& d) {
          std::filesystem::remove(d / "inst/tools/view");
@@ -267,6 +291,62 @@ TEST_F(State, WhatTheInstallerLoadedAndWhatChangedSince) {
       EXPECT_EQ(Element(run.out, title), Element(loaded.out, title)) << title;
     }
   }
+}
+
+// Owner and group count when checkmedium runs as root, as a root load sets
+// them; a directory's time never counts, since loading or removing another
+// package changes it.
+TEST_F(State, OwnerAndGroupCountAndADirectorysTimeDoesNot) {
+  LoadEverything("loaded");
+  FreshCopy();
+  const timespec times[2] = {{0, UTIME_OMIT}, {946684800, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "inst/tools").c_str(), times, 0), 0);
+  ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "inst/data").c_str(), times, 0), 0);
+  const ProgramRun touched = StateOf("inst");
+  ASSERT_EQ(touched.status, 0) << touched.err;
+  EXPECT_EQ(Element(touched.out, "Tools directory"),
+            Element(StateOf("loaded").out, "Tools directory"));
+  EXPECT_NE(Element(touched.out, "Maps").find("\"state\": \"installed\""), std::string::npos);
+
+  if (::geteuid() != 0) GTEST_SKIP() << "only root gives files away";
+  ASSERT_EQ(::lchown((dir / "inst/tools/edit").c_str(), 4242, -1), 0);
+  ASSERT_EQ(::lchown((dir / "inst/tools/view").c_str(), -1, 4343), 0);
+  ASSERT_EQ(::lchown((dir / "inst/tools/current").c_str(), 4242, 4343), 0);
+  ASSERT_EQ(::lchown((dir / "inst/tools").c_str(), 4242, -1), 0);
+  const ProgramRun run = StateOf("inst");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(Element(run.out, "Editor")
+                .find("\"different\": [{\"path\": \"tools/edit\", \"differs\": [\"owner\"]}]"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(Element(run.out, "Viewer")
+                .find("\"different\": [{\"path\": \"tools/view\", \"differs\": [\"group\"]}]"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(Element(run.out, "Links")
+                .find("\"different\": [{\"path\": \"tools/current\", \"differs\": "
+                      "[\"owner\", \"group\"]}]"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(Element(run.out, "Tools directory")
+                .find("\"different\": [{\"path\": \"tools\", \"differs\": [\"owner\"]}]"),
+            std::string::npos)
+      << run.out;
+
+  // As an ordinary user, whose load would have made every path its own,
+  // owners are not compared.
+  ProgramCall call;
+  call.program = "/usr/bin/setpriv";
+  call.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", CHECKMEDIUM_BINARY,
+                    "--state", "medium", "--installed", "inst"};
+  call.directory = dir.path();
+  if (::access(call.program.c_str(), X_OK) != 0 || ::chmod(dir.path().c_str(), 0755) != 0)
+    return;
+  const ProgramRun user = RunProgram(call);
+  ASSERT_EQ(user.status, 0) << user.err;
+  for (const char* title : {"Tools directory", "Editor", "Viewer", "Links"})
+    EXPECT_NE(Element(user.out, title).find("\"state\": \"installed\""), std::string::npos)
+        << Element(user.out, title);
 }
 
 TEST_F(State, SelectionMarksWhatARunTakes) {
@@ -297,6 +377,36 @@ TEST_F(State, SelectionMarksWhatARunTakes) {
   EXPECT_NE(viewer.find("\"selected\": true"), std::string::npos) << viewer;
   EXPECT_NE(Element(piped.out, "Tools directory").find("\"selected\": true"), std::string::npos);
   EXPECT_NE(Element(piped.out, "Editor").find("\"selected\": false"), std::string::npos);
+}
+
+// What a removal with the selection deletes: only what the file names,
+// never required software; a module it does not name loses nothing.
+TEST_F(State, RemovalMarksOnlyWhatTheSelectionNames) {
+  dir.MakeDir("inst");
+  const struct {
+    const char* selection;
+    std::vector<std::string> removed;
+  } cases[] = {
+      {"Base tools\tViewer\n", {"Viewer"}},
+      {"Data\tCoast\n", {"Coast"}},
+      {"Base tools\tall\n", {"Editor", "Viewer", "Links"}},
+      {"Base tools\tdefault\nData\tnone\n", {"Editor", "Viewer", "Links"}},
+      {"Data\tdefault\n", {}},
+      {"# nothing\n", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.selection);
+    dir.Write("choice", c.selection);
+    const ProgramRun run = StateOf("inst", {"--selection", "choice"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> removed;
+    for (const char* title : {"Tools directory", "Editor", "Viewer", "Links", "Maps", "Coast"})
+      if (Element(run.out, title).find("\"removal\": true") != std::string::npos)
+        removed.push_back(title);
+    EXPECT_EQ(removed, c.removed);
+  }
+  // Without a selection, there is no removal.
+  EXPECT_EQ(StateOf("inst").out.find("\"removal\": true"), std::string::npos);
 }
 
 TEST_F(State, NoStateForAnUnknownTitleOrADamagedMedium) {
@@ -333,6 +443,133 @@ TEST_F(State, NoStateForAnUnknownTitleOrADamagedMedium) {
   EXPECT_EQ(damaged.err, kMediumWarning +
                             "medium/03.tar: checksum does not match the medium's list "
                             "medium/00.sum:3\n");
+}
+
+// A medium of its own, made by mkmedium from `manifest` and the files
+// `files` (path, contents) below a staging tree.
+class OwnMedium : public ::testing::Test {
+ protected:
+  ProgramRun Make(const std::string& manifest,
+                  const std::vector<std::pair<std::string, std::string>>& files) {
+    for (const auto& [path, contents] : files) dir.Write("staging/" + path, contents);
+    dir.Write("m.manifest", manifest);
+    ProgramCall make;
+    make.program = MKMEDIUM_BINARY;
+    make.arguments = {"m.manifest", "staging", "medium"};
+    make.directory = dir.path();
+    return RunProgram(make);
+  }
+
+  ProgramRun Check(const std::vector<std::string>& arguments) {
+    ProgramCall call;
+    call.program = CHECKMEDIUM_BINARY;
+    call.arguments = arguments;
+    call.directory = dir.path();
+    return RunProgram(call);
+  }
+
+  ScratchDir dir;
+};
+
+// A path that two packages name belongs to both: each counts it, whether
+// it is there or not.
+TEST_F(OwnMedium, APathTwoPackagesNameCountsForBoth) {
+  const ProgramRun made = Make(
+      "title Shared\n"
+      "module Base [all]\n"
+      "  optional \"Editor\" 02: tools/edit\n"
+      "  optional \"Bundle\" 02: tools/edit tools/view\n",
+      {{"tools/edit", "edit\n"}, {"tools/view", "view\n"}});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProgramCall load;
+  load.arguments = {"-load", "--medium", dir / "medium", "--install-dir", dir / "inst"};
+  load.directory = dir.path();
+  ASSERT_EQ(RunProgram(load).status, 0);
+
+  const ProgramRun loaded = Check({"--state", "medium", "--installed", "inst"});
+  ASSERT_EQ(loaded.status, 0) << loaded.err;
+  const std::string editor = Element(loaded.out, "Editor");
+  EXPECT_NE(editor.find("\"state\": \"installed\",\n      \"paths\": 1,"), std::string::npos)
+      << editor;
+  const std::string bundle = Element(loaded.out, "Bundle");
+  EXPECT_NE(bundle.find("\"state\": \"installed\",\n      \"paths\": 2,"), std::string::npos)
+      << bundle;
+
+  std::filesystem::remove(dir / "inst/tools/edit");
+  const ProgramRun gone = Check({"--state", "medium", "--installed", "inst"});
+  ASSERT_EQ(gone.status, 0) << gone.err;
+  EXPECT_NE(Element(gone.out, "Editor").find("\"state\": \"absent\",\n      \"paths\": 1,\n      "
+                                             "\"absent\": [\"tools/edit\"]"),
+            std::string::npos)
+      << gone.out;
+  EXPECT_NE(Element(gone.out, "Bundle").find("\"state\": \"partial\",\n      \"paths\": 2,\n      "
+                                             "\"absent\": [\"tools/edit\"]"),
+            std::string::npos)
+      << gone.out;
+}
+
+// Names that are not UTF-8 come out without loss, and never as the same
+// string as a UTF-8 name: c\xffd and c\xc3\xbfd (cÿd) stay two.
+TEST_F(OwnMedium, NamesThatAreNotUtf8KeepEveryByte) {
+  const ProgramRun made = Make(
+      "title Bytes\n"
+      "module Base [all]\n"
+      "  optional \"Latin\" 02: c\xff" "d\n"
+      "  optional \"Unicode\" 02: c\xc3\xbf" "d\n",
+      {{"c\xff" "d", "1\n"}, {"c\xc3\xbf" "d", "2\n"}});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const ProgramRun run = Check({"--state", "medium", "--installed", "nowhere"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(Element(run.out, "Latin").find("\"absent\": [\"c\\udcffd\"]"), std::string::npos)
+      << run.out;
+  EXPECT_NE(Element(run.out, "Unicode").find("\"absent\": [\"c\xc3\xbf" "d\"]"),
+            std::string::npos)
+      << run.out;
+}
+
+// A module title with a tab: a selection file could never name it.
+// mkmedium refuses it; checkmedium names it on a medium made otherwise.
+TEST_F(OwnMedium, AModuleTitleWithATabIsRefusedAndNamed) {
+  const std::string manifest =
+      "title Tabs\n"
+      "module Base\ttools [all]\n"
+      "  optional \"Editor\" 02: tools/edit\n";
+  const ProgramRun refused = Make(manifest, {{"tools/edit", "edit\n"}});
+  EXPECT_NE(refused.status, 0);
+  EXPECT_NE(refused.err.find("m.manifest:2: the module title 'Base\ttools' holds a tab"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(dir.Exists("medium"));
+
+  // The same medium with a blank, its table of contents given the tab
+  // afterwards and its checksum list mended.
+  dir.Write("m.manifest", "title Tabs\nmodule Base tools [all]\n  optional \"Editor\" 02: "
+                          "tools/edit\n");
+  ProgramCall make;
+  make.program = MKMEDIUM_BINARY;
+  make.arguments = {"m.manifest", "staging", "medium"};
+  make.directory = dir.path();
+  ASSERT_EQ(RunProgram(make).status, 0);
+  ProgramCall edit;
+  edit.program = "/bin/sh";
+  edit.arguments = {"-c",
+                    "cd medium && sed -i 's/Base tools/Base\ttools/' 01.toc && "
+                    "sum=$(sha256sum 01.toc | cut -d' ' -f1) && "
+                    "sed -i \"s/^[0-9a-f]*  01.toc\\$/$sum  01.toc/\" 00.sum"};
+  edit.directory = dir.path();
+  ASSERT_EQ(RunProgram(edit).status, 0);
+  const ProgramRun check = Check({"medium"});
+  EXPECT_EQ(check.status, 1) << check.out << check.err;
+  EXPECT_NE(check.out.find("medium/01.toc:2: the title of module 01 holds a tab"),
+            std::string::npos)
+      << check.out;
+  EXPECT_EQ(check.out.find("checksum"), std::string::npos) << check.out;
+  const ProgramRun state = Check({"--state", "medium", "--installed", "nowhere"});
+  EXPECT_EQ(state.status, 1);
+  EXPECT_EQ(state.out, "");
+  EXPECT_NE(state.err.find("medium/01.toc:2: the title of module 01 holds a tab"),
+            std::string::npos)
+      << state.err;
 }
 
 }  // namespace

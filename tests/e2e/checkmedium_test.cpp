@@ -3,6 +3,7 @@
 // and damaged install trees are named, and the installer refuses a damaged
 // archive before extracting from it.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,6 +169,10 @@ TEST_F(Integrity, FlippedByteIsFoundBeforeExtraction) {
 TEST_F(Integrity, InstalledTreeDifferencesAreNamed) {
   Make({});
   ASSERT_EQ(Load().status, 0);
+  // The times the load gave them, to put back with the contents.
+  struct stat big {}, tool {};
+  ASSERT_EQ(::stat((dir / "inst/lib/big.dat").c_str(), &big), 0);
+  ASSERT_EQ(::stat((dir / "inst/bin/tool").c_str(), &tool), 0);
   dir.Write("inst/lib/big.dat", std::string(4096, 'b'));
   dir.Write("inst/bin/tool", "TOOL\n");
   ASSERT_EQ(std::remove((dir / "inst/README").c_str()), 0);
@@ -182,6 +187,11 @@ TEST_F(Integrity, InstalledTreeDifferencesAreNamed) {
 
   dir.Write("inst/lib/big.dat", std::string(100000, 'b'));
   dir.Write("inst/bin/tool", "tool\n");
+  // The same contents written anew, with the times the load gave them.
+  const timespec big_times[2] = {big.st_atim, big.st_mtim};
+  const timespec tool_times[2] = {tool.st_atim, tool.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "inst/lib/big.dat").c_str(), big_times, 0), 0);
+  ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "inst/bin/tool").c_str(), tool_times, 0), 0);
   const ProgramRun absent = Checkmedium({"medium", "--installed", "inst"}, dir.path());
   EXPECT_EQ(absent.status, 0) << absent.out;
   const ProgramRun strict =

@@ -58,16 +58,52 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"InvalidWithMore", {"-x", "a"}, "invalid option: -x\n" + kTooMany + kUsage},
         CommandLineCase{"VerifyWithMore", {"-verify", "a"}, kTooMany + kUsage},
         CommandLineCase{"RemoveWithMore", {"-remove", "a"}, kRemovalWarning + kTooMany + kUsage},
-        // Only "--help" and "--version" are added: every other word keeps
-        // the invalid option's road.
-        CommandLineCase{"DoubleDashLoad", {"--load"}, "invalid option: --load\n" + kUsage},
-        CommandLineCase{"HelpInCapitals", {"--HELP"}, "invalid option: --HELP\n" + kUsage},
-        CommandLineCase{"HelpWithValue", {"--help=x"}, "invalid option: --help=x\n" + kUsage},
-        CommandLineCase{"SingleDashVersion", {"-version"}, "invalid option: -version\n" + kUsage},
-        CommandLineCase{"VersionSecond", {"-verify", "--version"}, kTooMany + kUsage}),
+        // Words with one dash keep the invalid option's road.
+        CommandLineCase{"SingleDashVersion", {"-version"}, "invalid option: -version\n" + kUsage}),
     [](const ::testing::TestParamInfo<CommandLineCase>& param_info) {
       return std::string(param_info.param.name);
     });
+
+// A word with two dashes anywhere makes the command line an unattended one
+// ("--help" and "--version" alone as the first word aside): what is wrong
+// with it is a usage error, said on standard error, with status 2, and
+// nothing is made, not even the working files.
+TEST(CommandLine, ATwoDashWordMakesItsErrorsUsageErrors) {
+  const std::string usage =
+      kUsage +
+      "       install -load   --medium DIR --install-dir DIR [--selection FILE] [--list]\n"
+      "       install -verify --medium DIR --install-dir DIR [--selection FILE]\n"
+      "       install -remove --medium DIR --install-dir DIR --selection FILE [--list]\n";
+  const std::string modes = "; the first word must be -load, -verify or -remove";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string why;
+  } cases[] = {
+      {{"--load"}, "unknown mode: --load" + modes},
+      {{"--load", "--medium", "m", "--install-dir", "/d", "--selection", "s"},
+       "unknown mode: --load" + modes},
+      {{"--HELP"}, "unknown mode: --HELP" + modes},
+      {{"--help=x"}, "unknown mode: --help=x" + modes},
+      {{"-verify", "--version"}, "unknown option: --version"},
+      {{"-frobnicate", "--medium", "m"}, "unknown mode: -frobnicate" + modes},
+      {{"-help", "--medium", "m"}, "unknown mode: -help" + modes},
+      {{"-load", "x", "--medium", "m"}, "unexpected argument: x"},
+      {{"-load", "--"}, "--medium is missing"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir scratch;
+    ProgramCall call;
+    call.arguments = c.arguments;
+    call.directory = scratch.path();
+    call.environment["TMPDIR"] = scratch.path();
+    const ProgramRun run = RunProgram(call);
+    EXPECT_EQ(run.status, 2) << c.why;
+    EXPECT_EQ(run.out, "") << c.why;
+    const std::string expected = "install: " + c.why + "\n" + usage;
+    EXPECT_EQ(run.err, expected) << Diff(expected, run.err);
+    EXPECT_TRUE(scratch.List().empty()) << c.why;
+  }
+}
 
 const std::string kMore = "More? [yes] ";
 const std::string kDialogueStart =
@@ -144,16 +180,22 @@ TEST(UnixOptions, HelpAndVersionAskNothing) {
       "Unattended runs ask no question and never read standard input:\n"
       "       install -load   --medium DIR --install-dir DIR [--selection FILE] [--list]\n"
       "       install -verify --medium DIR --install-dir DIR [--selection FILE]\n"
-      "       install -remove --medium DIR --install-dir DIR [--selection FILE] [--list]\n"
+      "       install -remove --medium DIR --install-dir DIR --selection FILE [--list]\n"
       "  --medium DIR       the directory of the table of contents, or the one\n"
       "                     product directory below it\n"
       "  --install-dir DIR  an absolute path; -load makes it when it is missing\n"
       "  --selection FILE   the packages by title, a line each: the module title,\n"
       "                     a tab, and a package title, all, none or default; '#'\n"
-      "                     begins a comment; '-' reads standard input. A module\n"
-      "                     not named takes its default.\n"
+      "                     begins a comment; '-' reads standard input. For -load\n"
+      "                     and -verify a module not named takes its default;\n"
+      "                     -remove takes only what the file names.\n"
       "  --list             list the file names while loading or removing\n"
-      "Exit status: 0 done, 1 failed (nothing loaded when a load fails), 2 usage.\n";
+      "A command line whose first word, or any later word, begins with \"--\" is\n"
+      "an unattended one.\n"
+      "Exit status: 0 done (-verify: every selected path is there), 1 failed\n"
+      "(nothing loaded when a load fails; -verify could not verify), 2 usage,\n"
+      "3 -verify found selected paths missing (its report names them), 128 plus\n"
+      "the number of a signal that ended the run.\n";
   ASSERT_GT(whole_help.size(), 1000u);
   struct Case {
     const char* name;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -124,7 +125,8 @@ TEST_F(UnattendedTest, VerifyAndRemoveByTitleAsTheDialogueDoes) {
   dir.Write("sel", "Sample data\tCoast lines\nBase tools\tdefault\n");
   const ProgramRun verify = Unattended(
       {"-verify", "--medium", dir / "medium", "--install-dir", dir / "a", "--selection", "sel"});
-  EXPECT_EQ(verify.status, 0);
+  // Coast lines was never loaded.
+  EXPECT_EQ(verify.status, 3);
   const ProgramRun verify_dialogue = Dialogue("-verify", dir / "b", "\n2\n\n", "");
   EXPECT_EQ(verify.out, OperationOutput(verify_dialogue.out))
       << Diff(OperationOutput(verify_dialogue.out), verify.out);
@@ -185,7 +187,7 @@ TEST_F(UnattendedTest, StandardInputIsNeverRead) {
       "\"$INSTALL\" -verify --medium medium --install-dir \"$PWD\" < in; "
       "status=$?; kill $(cat sleeper); exit $status");
   EXPECT_FALSE(run.timed_out);
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 3) << run.err;
   // Every missing file is listed, without "More?".
   EXPECT_EQ(run.out.find("More?"), std::string::npos);
   EXPECT_NE(run.out.find("doc/man/install.1"), std::string::npos) << run.out;
@@ -227,9 +229,10 @@ TEST_F(UnattendedTest, TheOneProductDirectoryBelowTheMediumIsUsed) {
 }
 
 TEST_F(UnattendedTest, MissingInstallDirectoryForVerifyAndRemove) {
+  dir.Write("sel", "Base tools\tall\n");
   for (const char* mode : {"-verify", "-remove"}) {
-    const ProgramRun run =
-        Unattended({mode, "--medium", dir / "medium", "--install-dir", dir / "none"});
+    const ProgramRun run = Unattended(
+        {mode, "--medium", dir / "medium", "--install-dir", dir / "none", "--selection", "sel"});
     EXPECT_EQ(run.status, 1) << mode;
     EXPECT_EQ(run.out, "") << mode;
     EXPECT_EQ(run.err, "install: " + dir / "none" + ": No such file or directory\n") << mode;
@@ -239,26 +242,43 @@ TEST_F(UnattendedTest, MissingInstallDirectoryForVerifyAndRemove) {
 
 TEST_F(UnattendedTest, UsageErrorsEndWithStatusTwo) {
   const std::string m = dir / "medium";
+  const std::string d = dir / "new";
   const struct {
     std::vector<std::string> arguments;
     std::string why;
   } cases[] = {
       {{"-load", "--medium", m}, "--install-dir is missing"},
-      {{"-load", "--install-dir", "/x"}, "--medium is missing"},
+      {{"-load", "--install-dir", d}, "--medium is missing"},
       {{"-load", "--list"}, "--medium is missing"},
+      {{"-remove", "--medium", m, "--install-dir", d},
+       "--selection is missing: -remove deletes only the packages a selection file names"},
+      {{"-remove", "--medium", m, "--install-dir", d, "--list"},
+       "--selection is missing: -remove deletes only the packages a selection file names"},
       {{"-load", "--medium", m, "--install-dir", "rel"},
        "--install-dir must be an absolute path: rel"},
       {{"-load", "--medium"}, "--medium needs a value"},
-      {{"-load", "--medium=", "--install-dir=/x"}, "--medium needs a value"},
-      {{"-verify", "--medium", m, "--install-dir", "/x", "--list"},
+      {{"-load", "--medium", "--install-dir", d}, "--medium needs a value"},
+      {{"-load", "--medium=", "--install-dir=" + d}, "--medium needs a value"},
+      {{"-load", "--medium", "", "--install-dir", d}, "--medium needs a value"},
+      {{"-load", "--medium", m, "--install-dir", d, "--selection"}, "--selection needs a value"},
+      {{"-verify", "--medium", m, "--install-dir", d, "--list"},
        "--list is not an option of -verify"},
-      {{"-load", "--medium", m, "--install-dir", "/x", "--bogus"}, "unknown option: --bogus"},
-      {{"-load", "--medium", m, "--install-dir", "/x", "extra"}, "unexpected argument: extra"},
-      {{"-load", "--medium", m, "--install-dir", "/x", "--", "--list"},
+      {{"-load", "--medium", m, "--install-dir", d, "--bogus"}, "unknown option: --bogus"},
+      {{"-load", "--medium", m, "--install-dir", d, "-list"}, "unknown option: -list"},
+      {{"-load", "--medium", m, "--install-dir", d, "extra"}, "unexpected argument: extra"},
+      {{"-load", "extra", "--medium", m, "--install-dir", d}, "unexpected argument: extra"},
+      {{"-load", "--medium", m, "--install-dir", d, "--", "--list"},
        "unexpected argument: --list"},
-      {{"-load", "--medium", m, "--medium", m, "--install-dir", "/x"}, "--medium given twice"},
-      {{"-load", "--medium", m, "--install-dir", "/x", "--list=yes"}, "--list takes no value"},
+      {{"-load", "--medium", m, "--medium", m, "--install-dir", d}, "--medium given twice"},
+      {{"-load", "--medium", m, "--install-dir", d, "--list=yes"}, "--list takes no value"},
+      {{"--load", "--medium", m, "--install-dir", d},
+       "unknown mode: --load; the first word must be -load, -verify or -remove"},
+      {{"--remove", "--medium", m, "--install-dir", d, "--selection", "sel"},
+       "unknown mode: --remove; the first word must be -load, -verify or -remove"},
+      {{"-Load", "--medium", m, "--install-dir", d},
+       "unknown mode: -Load; the first word must be -load, -verify or -remove"},
   };
+  dir.Write("sel", "Base tools\tall\n");
   for (const auto& c : cases) {
     const ProgramRun run = Unattended(c.arguments);
     EXPECT_EQ(run.status, 2) << c.why;
@@ -269,11 +289,114 @@ TEST_F(UnattendedTest, UsageErrorsEndWithStatusTwo) {
                   "       install -load   --medium DIR --install-dir DIR [--selection FILE] "
                   "[--list]\n"
                   "       install -verify --medium DIR --install-dir DIR [--selection FILE]\n"
-                  "       install -remove --medium DIR --install-dir DIR [--selection FILE] "
+                  "       install -remove --medium DIR --install-dir DIR --selection FILE "
                   "[--list]\n")
         << c.why;
+    EXPECT_FALSE(dir.Exists("new")) << c.why;
   }
   EXPECT_TRUE(dir.List("tmp").empty());
+}
+
+// A removal deletes what its selection file names and nothing else: the
+// modules it does not name keep every package, whatever their default.
+TEST_F(UnattendedTest, RemovalTakesOnlyWhatTheSelectionNames) {
+  const std::vector<std::string> everything = {
+      "data/",      "data/coast.dat", "data/maps.dat",     "data/maps.idx", "doc/",
+      "doc/README", "doc/man/",       "doc/man/install.1", "tools/",        "tools/edit",
+      "tools/edit.hlp", "tools/view"};
+  const struct {
+    const char* what;
+    std::string selection;
+    std::string dialogue_answers;  // the same removal in the dialogue
+    std::vector<std::string> gone;
+  } cases[] = {
+      {"one package of a module whose default is all", "Documentation\tManual pages\n",
+       "n\nn\n1\n", {"doc/man/install.1"}},
+      {"one package of each of two modules",
+       "Base tools\tText editor\nSample data\tCoast lines\n", "1\n2\nn\n",
+       {"data/coast.dat", "tools/edit", "tools/edit.hlp"}},
+      {"a module given none, another its default",
+       "Base tools\tnone\nSample data\tdefault\n", "n\nn\nn\n", {}},
+      {"a whole module: its required software stays",
+       "Base tools\tall\n", "all\nn\nn\n", {"tools/edit", "tools/edit.hlp", "tools/view"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* tree : {"a", "b"}) {
+      ASSERT_EQ(Shell(std::string("rm -rf ") + tree).status, 0);
+      dir.Write("all", "Base tools\tall\nSample data\tall\nDocumentation\tall\n");
+      const ProgramRun loaded = Unattended({"-load", "--medium", dir / "medium", "--install-dir",
+                                            dir / tree, "--selection", "all"});
+      ASSERT_EQ(loaded.status, 0) << loaded.err;
+      ASSERT_EQ(dir.List(tree), everything);
+    }
+    dir.Write("sel", c.selection);
+    const ProgramRun run = Unattended({"-remove", "--medium", dir / "medium", "--install-dir",
+                                       dir / "a", "--selection", "sel", "--list"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::vector<std::string> left;
+    for (const std::string& path : everything)
+      if (std::find(c.gone.begin(), c.gone.end(), path) == c.gone.end()) left.push_back(path);
+    EXPECT_EQ(dir.List("a"), left);
+    const ProgramRun dialogue = Dialogue("-remove", dir / "b", c.dialogue_answers, "y");
+    ASSERT_EQ(dialogue.status, 0) << dialogue.out << dialogue.err;
+    EXPECT_EQ(run.out, OperationOutput(dialogue.out))
+        << Diff(OperationOutput(dialogue.out), run.out);
+    EXPECT_EQ(dir.List("a"), dir.List("b"));
+  }
+}
+
+// Verification's status: 0 when every selected path is there, 3 when one
+// is missing (the report names it), 1 when it cannot verify.
+TEST_F(UnattendedTest, VerificationSaysByItsStatusWhatItFound) {
+  const ProgramRun loaded =
+      Unattended({"-load", "--medium", dir / "medium", "--install-dir", dir / "inst"});
+  ASSERT_EQ(loaded.status, 0) << loaded.err;
+  dir.Write("defaults", "");
+  dir.Write("maps", "Sample data\tSample maps\n");
+  dir.Write("viewer", "Base tools\tFile viewer\nDocumentation\tnone\n");
+  const struct {
+    const char* what;
+    const char* remove;  // a path of the tree removed first, or null
+    const char* selection;
+    int status;
+    const char* reported;  // in the report, or null
+  } cases[] = {
+      {"every default there", nullptr, "defaults", 0, nullptr},
+      {"a package not loaded", nullptr, "maps", 3, "data/maps.dat"},
+      {"a selected file removed", "inst/tools/view", "viewer", 3, "tools/view"},
+      {"a file of a package not selected removed", "inst/doc/README", "viewer", 0, nullptr},
+      {"a selected directory removed", "inst/tools", "defaults", 3, "tools"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.remove != nullptr) {
+      ASSERT_EQ(Shell(std::string("rm -rf ") + c.remove).status, 0);
+    }
+    const ProgramRun run = Unattended({"-verify", "--medium", dir / "medium", "--install-dir",
+                                       dir / "inst", "--selection", c.selection});
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("Finished verifying package(s)"), std::string::npos) << run.out;
+    if (c.reported != nullptr)
+      EXPECT_NE(run.out.find(std::string(" ") + c.reported + "\n"), std::string::npos) << run.out;
+    else
+      EXPECT_NE(run.out.find("Number of missing files: none"), std::string::npos) << run.out;
+    // Put back what was removed.
+    ASSERT_EQ(Unattended({"-load", "--medium", dir / "medium", "--install-dir", dir / "inst",
+                          "--selection", "defaults"})
+                  .status,
+              0);
+  }
+
+  // What stops verification is status 1: no medium, or a table of contents
+  // that cannot be read.
+  const ProgramRun no_medium = Unattended(
+      {"-verify", "--medium", dir / "nowhere", "--install-dir", dir / "inst"});
+  EXPECT_EQ(no_medium.status, 1);
+  EXPECT_EQ(no_medium.out, "");
+  EXPECT_NE(no_medium.err.find(dir / "nowhere"), std::string::npos) << no_medium.err;
 }
 
 }  // namespace

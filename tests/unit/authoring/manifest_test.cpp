@@ -131,6 +131,11 @@ TEST(ManifestTest, RefusesWhatTheTableOfContentsCannotHoldNamingTheLine) {
        "1: the distribution title is 508 characters long; at most 507 fit on the title line"},
       {"title T\nmodule " + std::string(504, 'x') + " [all]\n",
        "2: the module title is 504 characters long; at most 503 fit"},
+      // A selection file ends a module title at its first tab.
+      {"title T\nmodule Base\ttools [all]\n",
+       "2: the module title 'Base\ttools' holds a tab; a selection file (install --selection, "
+       "checkmedium --selection) ends a module title at its first tab, so it could never name "
+       "this module"},
       // A NUL would cut the path "a" short and leave "b" as a stray member.
       {head + std::string("optional \"Editor\" 02: a\0b\n", 26),
        "3: a NUL byte; a manifest is text"},

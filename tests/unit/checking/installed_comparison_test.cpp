@@ -1,10 +1,12 @@
 #include "checking/installed_comparison.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,6 +37,14 @@ class StringData final : public MemberData {
   std::size_t at_ = 0;
 };
 
+// Every path below `root` given the time the members here carry (0), so
+// that only what a test changes differs.
+void TimesOfTheMembers(const std::string& root) {
+  const timespec epoch[2] = {{0, 0}, {0, 0}};
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    ::utimensat(AT_FDCWD, entry.path().c_str(), epoch, AT_SYMLINK_NOFOLLOW);
+}
+
 Member File(const std::string& name, std::size_t size) {
   Member member;
   member.name = name;
@@ -61,6 +71,7 @@ TEST(InstalledComparisonTest, FindingsKeepTheMembersOrder) {
   dir.Write("inst/same", "same\n");
   dir.Write("inst/big_same", big);
   for (int i = 0; i < 3000; ++i) dir.Write("inst/many/f" + std::to_string(i), "f\n");
+  TimesOfTheMembers(dir / "inst");
 
   const std::string toc = "01.toc";
   const std::string archive = "02.tar";
@@ -124,6 +135,11 @@ TEST(InstalledTreeTest, FindsPresenceAndEveryDifference) {
   ASSERT_EQ(::symlink("same", (dir / "inst/link").c_str()), 0);
   ASSERT_EQ(::symlink("elsewhere", (dir / "inst/retargeted").c_str()), 0);
   ASSERT_EQ(::symlink("missing", (dir / "inst/dangling").c_str()), 0);
+  file("touched", "abc", 0644);
+  TimesOfTheMembers(dir / "inst");
+  const timespec later[2] = {{0, UTIME_OMIT}, {86400, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "inst/touched").c_str(), later, 0), 0);
+  ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "inst/dir").c_str(), later, 0), 0);
 
   const struct {
     Member member;
@@ -132,6 +148,7 @@ TEST(InstalledTreeTest, FindsPresenceAndEveryDifference) {
     std::vector<std::string_view> words;
   } cases[] = {
       {Of("same", S_IFREG, 0644, 3), "abc", true, {}},
+      {Of("touched", S_IFREG, 0644, 3), "abc", true, {"modification time"}},
       {Of("content", S_IFREG, 0644, 3), "abc", true, {"content"}},
       {Of("content_mode", S_IFREG, 0644, 3), "abc", true, {"content", "mode"}},
       {Of("mode", S_IFREG, 0644, 3), "abc", true, {"mode"}},
@@ -187,6 +204,7 @@ TEST(InstalledTreeTest, UnreadableContentsAreSaidSo) {
 TEST(InstalledComparisonObserverTest, TagsInOrder) {
   ScratchDir dir;
   dir.Write("inst/a", "a");
+  TimesOfTheMembers(dir / "inst");
   const std::string big(InstalledComparison::kCopiedMemberMax + 1, 'b');
   for (const unsigned threads : {0u, 2u}) {
     SCOPED_TRACE(threads);
@@ -194,8 +212,11 @@ TEST(InstalledComparisonObserverTest, TagsInOrder) {
     Report report(out);
     InstalledComparison comparison(dir / "inst", false, report, threads);
     std::vector<std::string> heard;
-    comparison.Observe([&](std::size_t tag, const std::string& member, const PathFinding& found) {
-      heard.push_back(std::to_string(tag) + " " + member + (found.present ? " present" : " absent"));
+    comparison.Observe([&](const InstalledComparison::Tags& tags, const std::string& member,
+                           const PathFinding& found) {
+      std::string text;
+      for (const std::size_t tag : tags) text += std::to_string(tag) + " ";
+      heard.push_back(text + member + (found.present ? " present" : " absent"));
     });
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -204,13 +225,14 @@ TEST(InstalledComparisonObserverTest, TagsInOrder) {
       const bool large = i == 300;
       StringData data(large ? big : "a");
       comparison.Compare(Of(name, S_IFREG, 0666 & ~mask, large ? big.size() : 1), data,
-                         std::nullopt, "01.toc", 1, "02.tar", static_cast<std::size_t>(i) / 100);
+                         std::nullopt, "01.toc", 1, "02.tar",
+                         {static_cast<std::size_t>(i) / 100, 7});
     }
     comparison.Drain();
     ASSERT_EQ(heard.size(), 600u);
-    EXPECT_EQ(heard[0], "0 a present");
-    EXPECT_EQ(heard[300], "3 f300 absent");
-    EXPECT_EQ(heard[599], "5 f599 absent");
+    EXPECT_EQ(heard[0], "0 7 a present");
+    EXPECT_EQ(heard[300], "3 7 f300 absent");
+    EXPECT_EQ(heard[599], "5 7 f599 absent");
     EXPECT_EQ(out.str(), "");
   }
 }

@@ -13,10 +13,10 @@ struct Case {
   std::string json;
 };
 
-// Every byte string comes out as one JSON string a strict reader takes:
-// nothing raw below 0x20, quote and backslash escaped, valid UTF-8 passed
-// through, and each byte of an invalid sequence as \u00XX on its own (the
-// bytes after it read afresh).
+// Every byte string comes out as one JSON string: nothing raw below 0x20,
+// quote and backslash escaped, valid UTF-8 passed through, and each byte of
+// an invalid sequence as the surrogate \udcXX on its own (the bytes after it
+// read afresh), which no valid UTF-8 text gives.
 TEST(JsonStringTest, EscapesWhatJsonCannotCarryRaw) {
   const Case cases[] = {
       {"plain", "tools/edit", R"("tools/edit")"},
@@ -29,18 +29,26 @@ TEST(JsonStringTest, EscapesWhatJsonCannotCarryRaw) {
       {"two-byte UTF-8", "caf\xc3\xa9", "\"caf\xc3\xa9\""},
       {"three-byte UTF-8", "\xe2\x82\xac", "\"\xe2\x82\xac\""},
       {"four-byte UTF-8", "\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},
-      {"Latin-1 byte", "caf\xe9", R"("caf\u00e9")"},
-      {"lone continuation byte", "\x80x", R"("\u0080x")"},
-      {"overlong slash", "\xc0\xaf", R"("\u00c0\u00af")"},
-      {"overlong three-byte", "\xe0\x80\xaf", R"("\u00e0\u0080\u00af")"},
-      {"surrogate", "\xed\xa0\x80", R"("\u00ed\u00a0\u0080")"},
-      {"beyond U+10FFFF", "\xf4\x90\x80\x80", R"("\u00f4\u0090\u0080\u0080")"},
-      {"F5 never leads", "\xf5\x80\x80\x80", R"("\u00f5\u0080\u0080\u0080")"},
-      {"cut short at the end", "a\xe2\x82", R"("a\u00e2\u0082")"},
-      {"cut short before ASCII", "\xe2\x82z", R"("\u00e2\u0082z")"},
-      {"invalid then valid", "\xff\xc3\xa9", "\"\\u00ff\xc3\xa9\""},
+      {"Latin-1 byte", "caf\xe9", R"("caf\udce9")"},
+      {"lone continuation byte", "\x80x", R"("\udc80x")"},
+      {"overlong slash", "\xc0\xaf", R"("\udcc0\udcaf")"},
+      {"overlong three-byte", "\xe0\x80\xaf", R"("\udce0\udc80\udcaf")"},
+      {"surrogate", "\xed\xa0\x80", R"("\udced\udca0\udc80")"},
+      {"beyond U+10FFFF", "\xf4\x90\x80\x80", R"("\udcf4\udc90\udc80\udc80")"},
+      {"F5 never leads", "\xf5\x80\x80\x80", R"("\udcf5\udc80\udc80\udc80")"},
+      {"cut short at the end", "a\xe2\x82", R"("a\udce2\udc82")"},
+      {"cut short before ASCII", "\xe2\x82z", R"("\udce2\udc82z")"},
+      {"invalid then valid", "\xff\xc3\xa9", "\"\\udcff\xc3\xa9\""},
   };
   for (const Case& c : cases) EXPECT_EQ(JsonString(c.text), c.json) << c.what;
+}
+
+// A byte name and the valid UTF-8 name of the character with that byte's
+// value stay two strings.
+TEST(JsonStringTest, NoTwoByteStringsGiveOneJsonString) {
+  EXPECT_EQ(JsonString("c\xff" "d"), R"("c\udcffd")");
+  EXPECT_EQ(JsonString("c\xc3\xbf" "d"), "\"c\xc3\xbf" "d\"");
+  EXPECT_EQ(JsonString("c\\udcff" "d"), R"("c\\udcffd")");
 }
 
 TEST(JsonStringTest, AppendsToWhatIsThere) {

@@ -60,6 +60,8 @@ TEST(DifferenceWordsTest, FixedOrderWhateverTheBits) {
                             kKindDiffers | kUnreadable),
             (std::vector<std::string_view>{"kind", "content", "mode", "link target", "size",
                                            "unreadable"}));
+  EXPECT_EQ(DifferenceWords(kTimeDiffers | kGroupDiffers | kOwnerDiffers | kSizeDiffers),
+            (std::vector<std::string_view>{"owner", "group", "modification time", "size"}));
   EXPECT_TRUE(DifferenceWords(0).empty());
 }
 
@@ -83,7 +85,9 @@ TEST(StateJsonTest, WholeText) {
   editor.package = "Text\teditor";
   editor.number = 1;
   editor.default_taken = true;
-  editor.paths.Add("tools/edit", PathFinding{true, kContentDiffers | kModeDiffers, ""});
+  editor.removal = true;
+  editor.paths.Add("tools/edit",
+                   PathFinding{true, kContentDiffers | kModeDiffers | kTimeDiffers, ""});
   editor.paths.Add("tools/edit.hlp", PathFinding{false, 0, ""});
   editor.paths.Add("tools/\xff", PathFinding{false, 0, ""});
   editor.paths.Add("tools/lnk", PathFinding{true, kLinkTargetDiffers, ""});
@@ -97,7 +101,7 @@ TEST(StateJsonTest, WholeText) {
             "    {\n"
             "      \"module\": \"Base tools\", \"module_number\": \"01\",\n"
             "      \"package\": \"Base tools directory\", \"number\": 0,\n"
-            "      \"required\": true, \"default\": true, \"selected\": true,\n"
+            "      \"required\": true, \"default\": true, \"selected\": true, \"removal\": false,\n"
             "      \"state\": \"installed\",\n"
             "      \"paths\": 1,\n"
             "      \"absent\": [],\n"
@@ -106,11 +110,12 @@ TEST(StateJsonTest, WholeText) {
             "    {\n"
             "      \"module\": \"Base tools\", \"module_number\": \"01\",\n"
             "      \"package\": \"Text\\u0009editor\", \"number\": 1,\n"
-            "      \"required\": false, \"default\": true, \"selected\": false,\n"
+            "      \"required\": false, \"default\": true, \"selected\": false, \"removal\": true,\n"
             "      \"state\": \"different\",\n"
             "      \"paths\": 4,\n"
-            "      \"absent\": [\"tools/edit.hlp\", \"tools/\\u00ff\"],\n"
-            "      \"different\": [{\"path\": \"tools/edit\", \"differs\": [\"content\", \"mode\"]}, "
+            "      \"absent\": [\"tools/edit.hlp\", \"tools/\\udcff\"],\n"
+            "      \"different\": [{\"path\": \"tools/edit\", \"differs\": [\"content\", \"mode\", "
+            "\"modification time\"]}, "
             "{\"path\": \"tools/lnk\", \"differs\": [\"link target\"]}]\n"
             "    }\n"
             "  ]\n"

@@ -41,9 +41,9 @@ TEST(PackageStatesTest, EachEntryReachesItsPackage) {
   // Module 01 answered with Beta alone; module 02 left at its default.
   std::vector<ModuleChoice> choices{{ModuleChoice::Kind::kNumbers, {2}},
                                     DefaultChoice(catalogue->modules[1])};
-  PackageStates states(*catalogue, choices, *entries);
+  PackageStates states(*catalogue, choices, {}, *entries);
   for (const CheckedEntry& entry : *entries)
-    states.Found(entry.line, entry.members.front(), PathFinding{true, 0, ""});
+    states.Found({entry.line}, entry.members.front(), PathFinding{true, 0, ""});
 
   std::vector<std::string> seen;
   for (const PackageReport& package : states.packages()) {

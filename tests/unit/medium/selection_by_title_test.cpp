@@ -38,6 +38,8 @@ std::string Describe(const ModuleChoice& choice) {
       return "all";
     case ModuleChoice::Kind::kNone:
       return "none";
+    case ModuleChoice::Kind::kNothing:
+      return "nothing";
     case ModuleChoice::Kind::kNumbers:
       break;
   }
@@ -89,6 +91,41 @@ TEST(SelectionByTitleTest, ChoicesResolveAsThePackageQuestionWouldBeAnswered) {
     for (const ModuleChoice& choice : resolved.modules) choices.push_back(Describe(choice));
     EXPECT_EQ(choices, c.choices) << c.name;
   }
+}
+
+// A removal takes only what the lines name: a module they do not name, or
+// name with none, gives nothing, even one without a package to list.
+TEST(SelectionByTitleTest, ARemovalTakesOnlyWhatIsNamed) {
+  const PackageCatalogue catalogue = SampleCatalogue();
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> choices;  // Base tools, Sample data, Runtime
+  } cases[] = {
+      {"nothing named", "# only a comment\n", {"nothing", "nothing", "nothing"}},
+      {"one package of one module", "Sample data\tSample maps\n",
+       {"nothing", "numbers 1", "nothing"}},
+      {"default of a module whose default is all", "Base tools\tdefault\n",
+       {"all", "nothing", "nothing"}},
+      {"default of a module whose default is none: its required software alone",
+       "Sample data\tdefault\n", {"nothing", "numbers", "nothing"}},
+      {"none", "Base tools\tnone\n", {"numbers 3", "nothing", "nothing"}},
+      {"a module without a package to list, named", "Runtime\tall\n",
+       {"nothing", "nothing", "all"}},
+      {"a module without a package to list, given none", "Runtime\tnone\n",
+       {"nothing", "nothing", "nothing"}},
+  };
+  for (const auto& c : cases) {
+    const ParsedSelection parsed = ParseSelection(c.text, "sel");
+    const ResolvedSelection resolved =
+        ResolveSelection(catalogue, parsed.lines, "sel", SelectionUse::kRemoval);
+    EXPECT_EQ(resolved.errors, std::vector<std::string>{}) << c.name;
+    std::vector<std::string> choices;
+    for (const ModuleChoice& choice : resolved.modules) choices.push_back(Describe(choice));
+    EXPECT_EQ(choices, c.choices) << c.name;
+  }
+  const CatalogueModule& runtime = catalogue.modules[2];
+  EXPECT_FALSE(Takes(runtime, {ModuleChoice::Kind::kNothing, {}}, runtime.packages[0]));
 }
 
 TEST(SelectionByTitleTest, ErrorsNameTheFileTheLineAndWhatThereIs) {

@@ -114,13 +114,13 @@ TEST_F(PathEntryTest, ChangesSinceTheRecordAreNamed) {
        [](const std::string& at) {
          testing_support::WriteFile(at, "hello\n");  // same bytes, a new time
        },
-       {"time"}},
+       {"modification time"}},
       {"tools/edit",
        [](const std::string& at) { testing_support::WriteFile(at, "HELLO\n"); },
-       {"content", "time"}},
+       {"content", "modification time"}},
       {"tools/edit",
        [](const std::string& at) { testing_support::WriteFile(at, "hi\n"); },
-       {"content", "size", "time"}},
+       {"content", "modification time", "size"}},
       {"tools/edit", [](const std::string& at) { ::chmod(at.c_str(), 0700); }, {"mode"}},
       {"tools/edit",
        [](const std::string& at) {
@@ -133,7 +133,7 @@ TEST_F(PathEntryTest, ChangesSinceTheRecordAreNamed) {
          ::unlink(at.c_str());
          ::symlink("view", at.c_str());
        },
-       {"link target", "time"}},
+       {"modification time", "link target"}},
       // A directory's time follows its entries: not a change.
       {"tools/sub",
        [](const std::string& at) { testing_support::WriteFile(at + "/new", "x"); },
