@@ -64,7 +64,7 @@ bool NumbersAreCanonical(std::string_view block) {
 }
 
 // A name as an error message shows it.
-std::string Quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
+std::string QuotedName(std::string_view name) { return "'" + std::string(name) + "'"; }
 
 bool ZeroBlock(std::string_view block) {
   return std::all_of(block.begin(), block.end(), [](char c) { return c == '\0'; });
@@ -288,7 +288,7 @@ void TarParser::Header() {
   }
   if (!ChecksumMatches(block)) return Fail("damaged header (checksum)");
   if (!NumbersAreCanonical(block))
-    return Fail("header of " + Quoted(Text(block, 0, 100)) +
+    return Fail("header of " + QuotedName(Text(block, 0, 100)) +
                 ": a numeric field holds more than octal digits and their terminators");
   std::uint64_t size = 0;
   Number(block.substr(124, 12), size, true);
@@ -331,11 +331,12 @@ void TarParser::Header() {
       break;
     case '3':
     case '4':
-      return Fail("device member " + Quoted(Text(block, 0, 100)) + ": devices are never loaded");
+      return Fail("device member " + QuotedName(Text(block, 0, 100)) +
+                  ": devices are never loaded");
     case 'S':
-      return Fail("sparse member " + Quoted(Text(block, 0, 100)));
+      return Fail("sparse member " + QuotedName(Text(block, 0, 100)));
     default:
-      return Fail("member " + Quoted(Text(block, 0, 100)) + " of unsupported type '" +
+      return Fail("member " + QuotedName(Text(block, 0, 100)) + " of unsupported type '" +
                   std::string(1, type) + "'");
   }
 
@@ -358,7 +359,7 @@ void TarParser::Header() {
   if (type == '5' && member.size != 0) return Fail("directory with data");
   // A file whose name ends in '/' is a directory to some readers.
   if (type != '5' && type != 'V' && member.name.ends_with('/'))
-    return Fail("member " + Quoted(member.name) + " is no directory but its name ends in '/'");
+    return Fail("member " + QuotedName(member.name) + " is no directory but its name ends in '/'");
   long_name_.clear();
   long_link_.clear();
   pax_path_.clear();
