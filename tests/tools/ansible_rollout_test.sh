@@ -292,7 +292,7 @@ for check_mode in "" --check; do
   check "an unsigned medium where a key is trusted: checkmedium's reason ($what)" \
     'says unsigned "checkmedium: " && says unsigned ".sig"'
   check "a medium with warnings signed by a key nobody trusts: the signature, no warning ($what)" \
-    'says untrusted "checkmedium: $scratch/untrusted/medium/00.sum.sig: " &&
+    'says untrusted "checkmedium: $scratch/untrusted/medium/00.sig: signed by key" &&
      ! says untrusted "warning" && ! says untrusted "leads out"'
   check "the failure names the title ($what)" \
     'says unknown_title "No such tool" && says unknown_title_signed "No such tool"'

@@ -380,7 +380,8 @@ class Medium:
         command += [self.medium, "--installed", install_dir or self.install_dir]
         done = run(command, self.env)
         if done.rc != 0:
-            self.fail("checkmedium: %s" % self.why(done),
+            why = self.why(done)
+            self.fail(why if why.startswith("checkmedium: ") else "checkmedium: " + why,
                       checkmedium_stderr=done.stderr)
         try:
             return json.loads(done.stdout)["packages"]
