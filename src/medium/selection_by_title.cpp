@@ -16,7 +16,7 @@ constexpr std::string_view kAll = "all";
 constexpr std::string_view kNone = "none";
 constexpr std::string_view kDefault = "default";
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string DoubleQuoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 std::string At(const std::string& file_name, std::size_t line) {
   return file_name + ":" + std::to_string(line) + ": ";
@@ -28,7 +28,7 @@ std::string TitleList(const Items& items, TitleOf title_of) {
   std::string list;
   for (const auto& item : items) {
     if (!list.empty()) list += ", ";
-    list += Quoted(title_of(item));
+    list += DoubleQuoted(title_of(item));
   }
   return list.empty() ? "none" : list;
 }
@@ -57,8 +57,8 @@ std::string Contradiction(const CatalogueModule& module, const Named& named,
   if (named.other_line != 0) said.push_back({named.other_line, named.other});
   if (said.size() < 2) return {};
   std::sort(said.begin(), said.end(), [](const Said& a, const Said& b) { return a.line < b.line; });
-  return At(file_name, said[1].line) + "module " + Quoted(module.title) + " is given " +
-         Quoted(said[1].choice) + " here and " + Quoted(said[0].choice) + " at line " +
+  return At(file_name, said[1].line) + "module " + DoubleQuoted(module.title) + " is given " +
+         DoubleQuoted(said[1].choice) + " here and " + DoubleQuoted(said[0].choice) + " at line " +
          std::to_string(said[0].line) + "; \"all\" and \"none\" stand alone";
 }
 
@@ -115,7 +115,7 @@ ResolvedSelection ResolveSelection(const PackageCatalogue& catalogue,
     const std::vector<const CatalogueModule*> modules = catalogue.ModulesTitled(line.module);
     if (modules.empty()) {
       resolved.errors.push_back(
-          At(file_name, line.line) + "no module " + Quoted(line.module) +
+          At(file_name, line.line) + "no module " + DoubleQuoted(line.module) +
           " on the medium; its modules are: " +
           TitleList(catalogue.modules, [](const CatalogueModule& m) { return m.title; }));
       continue;
@@ -124,7 +124,7 @@ ResolvedSelection ResolveSelection(const PackageCatalogue& catalogue,
       std::string numbers;
       for (const CatalogueModule* module : modules) numbers += " " + module->key;
       resolved.errors.push_back(At(file_name, line.line) + "the module title " +
-                                Quoted(line.module) + " names more than one module:" + numbers);
+                                DoubleQuoted(line.module) + " names more than one module:" + numbers);
       continue;
     }
     const CatalogueModule& module = *modules.front();
@@ -135,8 +135,8 @@ ResolvedSelection ResolveSelection(const PackageCatalogue& catalogue,
       if (package.title != line.choice) continue;
       titled = true;
       if (!package.required && package.answer_number == 0) {
-        resolved.errors.push_back(At(file_name, line.line) + "package " + Quoted(line.choice) +
-                                  " of module " + Quoted(module.title) +
+        resolved.errors.push_back(At(file_name, line.line) + "package " + DoubleQuoted(line.choice) +
+                                  " of module " + DoubleQuoted(module.title) +
                                   " has a package flag outside the format; only \"all\" takes it");
         continue;
       }
@@ -154,8 +154,8 @@ ResolvedSelection ResolveSelection(const PackageCatalogue& catalogue,
       }
     } else {
       resolved.errors.push_back(
-          At(file_name, line.line) + "module " + Quoted(module.title) + " has no package " +
-          Quoted(line.choice) + "; its packages are: " +
+          At(file_name, line.line) + "module " + DoubleQuoted(module.title) + " has no package " +
+          DoubleQuoted(line.choice) + "; its packages are: " +
           TitleList(module.packages, [](const CataloguePackage& p) { return p.title; }));
     }
   }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Ansible role of contrib/ansible, run as an administrator runs it: its
-# example playbook against four hosts on this machine (local connection),
-# each with its own medium, install directory and packages, from an
-# inventory in the example's form:
+# example playbook against four hosts on this machine (local connection,
+# the hosts in parallel, modules piped to Python), each with its own
+# medium, install directory and packages, from an inventory in the
+# example's form:
 #   alpha  the sample medium, already on the host; the file viewer, the
 #          sample maps and the documentation's default;
 #   beta   the sample medium signed by a throwaway vendor key that beta
@@ -11,6 +12,11 @@
 #   gamma  another product, whose links point outside it; every module's
 #          default;
 #   delta  the sample medium, driven with the example's recorded answers.
+# What fails a host is tried on hosts of a second inventory, one way of
+# failing each, all in one run (and one in check mode): no medium, an
+# unsigned medium and one signed by a key nobody trusts (a medium with
+# warnings), an unknown title, a relative path, packages and answers at
+# once, an install directory whose parent is missing.
 # Ansible's verdict for each host is read from its output, the files from
 # the install directories. Then the guide's ad-hoc commands, as written.
 #
@@ -26,13 +32,18 @@ command -v gpg >/dev/null || { echo "skipped: gpg is not installed"; exit 77; }
 scratch=$(mktemp -d)
 export GNUPGHOME=$scratch/vendor-keys
 trap 'gpgconf --kill all 2>/dev/null; rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/home" "$scratch/bin" "$scratch"/{alpha,beta,gamma,delta} "$scratch/delta/opt"
+mkdir -p "$scratch/home" "$scratch/bin" "$scratch"/{alpha,beta,gamma,delta,untrusted} \
+  "$scratch/delta/opt"
 mkdir -m 700 "$GNUPGHOME"
 ln -s "$checkmedium" "$scratch/bin/checkmedium"
-vendor='<release@vendor.example.invalid>'
-gpg --batch --quiet --passphrase '' --quick-generate-key "Vendor $vendor" ed25519 sign never 2>/dev/null &&
-  gpg --batch --quiet --output "$scratch/vendor.gpg" --export "$vendor" ||
-  { echo "gpg could not make a key"; exit 1; }
+# The vendor's key, which beta trusts, and a stranger's, which nobody does.
+vendor='<release@vendor.example.invalid>' stranger='<release@stranger.example.invalid>'
+for who in "Vendor $vendor" "Stranger $stranger"; do
+  gpg --batch --quiet --passphrase '' --quick-generate-key "$who" ed25519 sign never 2>/dev/null ||
+    { echo "gpg could not make a key"; exit 1; }
+done
+gpg --batch --quiet --output "$scratch/vendor.gpg" --export "$vendor" ||
+  { echo "gpg could not export a key"; exit 1; }
 medium() {  # MANIFEST STAGING OUTPUT_DIR [OPTION]...
   local manifest=$1 staging=$2 output=$3
   shift 3
@@ -45,21 +56,24 @@ sample "$scratch/delta/medium"
 sample "$scratch/controller-medium" --sign="$vendor"
 
 # gamma's product: a tool, and links that lead out of the install
-# directory, one of them to a path this host does not have.
+# directory, one of them to a path this host does not have; checkmedium
+# warns of both. The same product signed by the stranger fails a host.
 mkdir -p "$scratch/linked/app/bin" "$scratch/linked/app/lib"
 echo tool >"$scratch/linked/app/bin/tool"
 ln -s /usr/share "$scratch/linked/app/share"
 ln -s /nonexistent/install-medium-runtime "$scratch/linked/app/lib/current"
-cat >"$scratch/linked.manifest" <<'EOF'
+cat >"$scratch/linked.manifest" <<'MANIFEST'
 title Linked Software, Release 1
 module Runtime [all]
   required "Runtime directory" 02: app
   optional "Tool" 02: app/bin/tool
   optional "Links" 02: app/share app/lib/current
-EOF
+MANIFEST
 medium "$scratch/linked.manifest" "$scratch/linked" "$scratch/gamma/medium"
+medium "$scratch/linked.manifest" "$scratch/linked" "$scratch/untrusted/medium" \
+  --sign="$stranger"
 
-cat >"$scratch/inventory.yml" <<EOF
+cat >"$scratch/inventory.yml" <<INVENTORY
 product:
   vars:
     ansible_python_interpreter: $(command -v python3)
@@ -89,18 +103,67 @@ product:
       install_medium_path: $scratch/delta/medium
       install_medium_dir: $scratch/delta/opt
       install_medium_answers: answers.txt
-EOF
+INVENTORY
+
+# The hosts that fail, one way each, at alpha's (or gamma's) medium and
+# install directory unless they say otherwise: a failure leaves those as
+# they were.
+cat >"$scratch/failing.yml" <<INVENTORY
+product:
+  vars:
+    ansible_python_interpreter: $(command -v python3)
+    ansible_connection: local
+    install_medium_path: $scratch/alpha/medium
+    install_medium_dir: $scratch/alpha/opt
+    install_medium_packages:
+      Base tools: [File viewer]
+      Sample data: [Sample maps]
+  hosts:
+    no_medium:
+      install_medium_path: $scratch/nowhere
+    unsigned:
+      install_medium_keyring: $scratch/vendor.gpg
+    untrusted:
+      install_medium_path: $scratch/untrusted/medium
+      install_medium_dir: $scratch/gamma/opt
+      install_medium_keyring: $scratch/vendor.gpg
+      install_medium_packages: {}
+    unknown_title:
+      install_medium_dir: $scratch/fresh
+      install_medium_packages:
+        Base tools: [File viewer, No such tool]
+    unknown_title_signed:
+      install_medium_path: $scratch/beta/medium
+      install_medium_dir: $scratch/fresh
+      install_medium_keyring: $scratch/vendor.gpg
+      install_medium_packages:
+        Base tools: [File viewer, No such tool]
+    relative_dir:
+      install_medium_dir: relative/opt
+    answers_too:
+      install_medium_answers: answers.txt
+    no_parent:
+      install_medium_dir: $scratch/no/such/parent/opt
+INVENTORY
 
 export HOME=$scratch/home PATH=$scratch/bin:$PATH ANSIBLE_NOCOLOR=1 ANSIBLE_FORCE_COLOR=0
 export ANSIBLE_ROLES_PATH=$source_dir/contrib/ansible/roles ANSIBLE_LOCAL_TEMP=$scratch/home/tmp
 export ANSIBLE_REMOTE_TEMP=$scratch/home/remote-tmp ANSIBLE_HOST_KEY_CHECKING=False
-hosts=(alpha beta gamma delta)
+# Every host at once, each module piped to its Python.
+export ANSIBLE_FORKS=10 ANSIBLE_PIPELINING=True
 failures=0
 out=""
 
+# playbook [-i INVENTORY] OPTION...: the example playbook, against the
+# hosts of inventory.yml unless told.
 playbook() {
+  local inventory=$scratch/inventory.yml
+  if [ "${1:-}" = -i ]; then
+    inventory=$2
+    shift 2
+  fi
   out=$(cd "$source_dir/contrib/ansible" &&
-    ansible-playbook -i "$scratch/inventory.yml" playbook.yml "$@" 2>&1)
+    ansible-playbook -i "$inventory" playbook.yml "$@" 2>&1)
 }
 
 # verdict HOST: changed, ok or failed for the role's installer task,
@@ -116,25 +179,21 @@ verdict() {
       print "failed early" }' <<<"$out"
 }
 
-# expect WHAT VERDICT...: the verdicts of the hosts, in the order of
-# $hosts ("-" for a host the run leaves out); the recap counts a change
-# only where the verdict is changed, a failure only where one is expected.
+# expect WHAT HOST=VERDICT...: the verdict of each host of the run; the
+# recap counts a change only where the verdict is changed, a failure only
+# where one is expected.
 expect() {
-  local what=$1 host got want i=0 wrong=""
+  local what=$1 pair host want got wrong=""
   shift
-  for host in "${hosts[@]}"; do
-    want=${1:--}
-    shift
+  for pair in "$@"; do
+    host=${pair%%=*} want=${pair#*=}
     got=$(verdict "$host")
-    [ "$want" = - ] && want=""
-    [ "$got" = "$want" ] || wrong+=" $host: ${got:-nothing}, expected ${want:-nothing};"
-    [ -z "$want" ] && continue
+    [ "$got" = "$want" ] || wrong+=" $host: ${got:-nothing}, expected $want;"
     case $want in
       changed) grep -Eq "^$host +: ok=[0-9]+ +changed=[1-9][0-9]* .*failed=0" <<<"$out" ;;
       ok) grep -Eq "^$host +: ok=[0-9]+ +changed=0 .*failed=0" <<<"$out" ;;
       failed*) grep -Eq "^$host +: .*failed=1" <<<"$out" ;;
     esac || wrong+=" $host: the recap does not say $want;"
-    i=$((i + 1))
   done
   if [ -n "$wrong" ]; then
     failures=$((failures + 1))
@@ -154,8 +213,20 @@ check() {
   fi
 }
 
-# says HOST TEXT: the host's failure message holds TEXT.
+# says HOST TEXT: the host's failure holds TEXT.
 says() { grep -E "^(fatal|failed): \[$1\]" <<<"$out" | grep -Fq -- "$2"; }
+# message HOST: the message of the host's failure alone, without the rest
+# of the result (such as checkmedium's whole error stream).
+message() { grep -E "^(fatal|failed): \[$1\]" <<<"$out" | grep -o '"msg": "[^"]*"'; }
+
+# diff_of HOST: the lines of the --diff of HOST's install directory, one
+# line each, sorted.
+diff_of() {
+  awk -v head="--- $scratch/$1/opt (before)" '
+    $0 == head { on = 1; next }
+    on && /^[-+~] / { print; next }
+    on && !/^\+\+\+ / { on = 0 }' <<<"$out" | sort | tr '\n' ' '
+}
 
 alpha_files="./data ./data/maps.dat ./data/maps.idx ./doc ./doc/README ./doc/man ./doc/man/install.1 ./tools ./tools/view "
 beta_files="./tools ./tools/edit ./tools/edit.hlp ./tools/view "
@@ -163,7 +234,7 @@ gamma_files="./app ./app/bin ./app/bin/tool ./app/lib ./app/lib/current ./app/sh
 # installed: each host holds its packages, no more; says which does not.
 installed() {
   local host want status=0
-  for host in "${hosts[@]}"; do
+  for host in alpha beta gamma delta; do
     want=${host}_files
     [ "$host" = delta ] && want=alpha_files
     [ "$(files "$host")" = "${!want}" ] ||
@@ -173,7 +244,7 @@ installed() {
 }
 
 playbook --check --diff
-expect "check mode before the first load" changed changed changed changed
+expect "check mode before the first load" alpha=changed beta=changed gamma=changed delta=changed
 check "check mode wrote nothing" \
   '[ ! -e "$scratch/alpha/opt" ] && [ ! -e "$scratch/beta/medium" ] && [ ! -e "$scratch/gamma/opt" ] &&
    [ -z "$(files delta)" ]'
@@ -182,90 +253,81 @@ check "the diff lists what a load adds" \
    grep -qx "+ app/lib/current" <<<"$out" && ! grep -qx "+ data/coast.dat" <<<"$out"'
 
 playbook
-expect "first load" changed changed changed changed
+expect "first load" alpha=changed beta=changed gamma=changed delta=changed
 check "the first load installed each host's packages" installed
 check "gamma's links point where the medium says" \
   '[ "$(readlink "$scratch/gamma/opt/app/lib/current")" = /nonexistent/install-medium-runtime ]'
 
 before=$(stat -c '%i %Z' "$scratch/alpha/opt/tools/view" "$scratch/gamma/opt/app/bin/tool")
 playbook
-expect "second load" ok ok ok ok
+expect "second load, beta's medium copied again" alpha=ok beta=ok gamma=ok delta=ok
 check "a second load leaves the files alone" \
   '[ "$(stat -c "%i %Z" "$scratch/alpha/opt/tools/view" "$scratch/gamma/opt/app/bin/tool")" = "$before" ]'
 
-# delta's recorded answers choose packages that only their run knows: check
-# mode can say no more than that a run would be needed.
-playbook --check --diff
-expect "check mode on installed hosts" ok ok ok changed
-check "the diff lists nothing to do" '! grep -Eq "^[-+~] [a-z]" <<<"$out"'
-
-# alpha's viewer differs from the medium's, beta has lost it, gamma a link.
+# From here on beta's medium stays where the first load copied it
+# (--skip-tags install_medium_copy). alpha's viewer differs from the
+# medium's, gamma has lost a link, beta is as loaded. delta's recorded
+# answers choose packages that only their run knows: check mode can say no
+# more than that a run would be needed.
 echo changed >"$scratch/alpha/opt/tools/view"
-rm "$scratch/beta/opt/tools/view" "$scratch/gamma/opt/app/lib/current"
-playbook --check --diff
-expect "check mode on damaged hosts" changed changed changed changed
+rm "$scratch/gamma/opt/app/lib/current"
+playbook --check --diff --skip-tags install_medium_copy
+expect "check mode on damaged and installed hosts" \
+  alpha=changed beta=ok gamma=changed delta=changed
 check "the diff says what is replaced and what added" \
-  'grep -Eq "^~ tools/view \(.*content" <<<"$out" && grep -qx "+ tools/view" <<<"$out" &&
-   grep -qx "+ app/lib/current" <<<"$out"'
-playbook --diff
-expect "damaged hosts repaired" changed changed changed ok
+  'grep -Eq "^~ tools/view \(.*content" <<<"$out" && [ "$(diff_of gamma)" = "+ app/lib/current " ]'
+check "the diff of an installed host lists nothing to do" '[ -z "$(diff_of beta)" ]'
+rm "$scratch/beta/opt/tools/view"
+playbook --diff --skip-tags install_medium_copy
+expect "damaged hosts repaired" alpha=changed beta=changed gamma=changed delta=ok
 check "the damaged hosts have their packages back" \
   'installed && cmp -s "$scratch/alpha/opt/tools/view" "$source_dir/sample/staging/tools/view"'
-playbook
-expect "repaired hosts stay as they are" ok ok ok ok
 
 # What fails a host, in check mode as in a run, and leaves it as it was.
 for check_mode in "" --check; do
   what=${check_mode:-a run}
-  playbook $check_mode --limit alpha,gamma -e install_medium_path="$scratch/nowhere"
-  expect "no medium ($what)" failed - failed -
-  check "the failure says there is no medium ($what)" 'says alpha "no medium at $scratch/nowhere"'
-
-  # alpha's and delta's media are not signed; beta's is.
-  playbook $check_mode -e install_medium_keyring="$scratch/vendor.gpg"
-  expect "an unsigned medium where a key is trusted ($what)" failed ok failed failed
-  check "the failure is checkmedium's reason ($what)" 'says alpha "checkmedium: " && says alpha ".sig"'
-
-  playbook $check_mode --limit alpha,beta,gamma -e install_medium_dir="$scratch/fresh" \
-    -e '{"install_medium_packages": {"Base tools": ["File viewer", "No such tool"]}}'
-  expect "an unknown title ($what)" failed failed failed -
-  check "the failure names the title ($what)" 'says alpha "No such tool" && says beta "No such tool"'
-  check "a failed load makes no install directory ($what)" '[ ! -e "$scratch/fresh" ]'
-
-  playbook $check_mode --limit alpha -e install_medium_dir=relative/opt
-  expect "a relative install directory ($what)" "failed early" - - -
+  playbook -i "$scratch/failing.yml" $check_mode
+  expect "failures ($what)" no_medium=failed unsigned=failed untrusted=failed \
+    unknown_title=failed unknown_title_signed=failed "relative_dir=failed early" \
+    "answers_too=failed early" no_parent=failed
+  check "the failure says there is no medium ($what)" \
+    'says no_medium "no medium at $scratch/nowhere"'
+  check "an unsigned medium where a key is trusted: checkmedium's reason ($what)" \
+    'says unsigned "checkmedium: " && says unsigned ".sig"'
+  check "a medium with warnings signed by a key nobody trusts: the signature, no warning ($what)" \
+    '[ "$(message untrusted | grep -c "checkmedium: $scratch/untrusted/medium/00.sig: signed by key")" = 1 ] &&
+     ! message untrusted | grep -Eq "warning|leads out" && says untrusted "leads out"'
+  check "the failure names the title ($what)" \
+    'says unknown_title "No such tool" && says unknown_title_signed "No such tool"'
   check "the failure says the install directory must be absolute ($what)" \
-    'says alpha "install_medium_dir must be an absolute path, not '"'relative/opt'"'"'
-
-  playbook $check_mode --limit alpha -e install_medium_answers=answers.txt
-  expect "packages and answers at once ($what)" "failed early" - - -
+    'says relative_dir "install_medium_dir must be an absolute path, not '"'relative/opt'"'"'
   check "the failure says both are set ($what)" \
-    'says alpha "install_medium_packages and install_medium_answers are both set"'
+    'says answers_too "install_medium_packages and install_medium_answers are both set"'
+  if [ -z "$check_mode" ]; then
+    check "the installer's own failure: its reason, not its last words" \
+      'says no_parent "install -load: " && ! says no_parent "Exiting..." &&
+       ! says no_parent "status 1"'
+  else
+    check "check mode says the parent is missing" \
+      'says no_parent "nor its parent $scratch/no/such/parent"'
+  fi
+  check "a failed load makes no install directory ($what)" \
+    '[ ! -e "$scratch/fresh" ] && [ ! -e "$scratch/no" ]'
 done
 check "no failure changed a host" installed
 
-# The installer's own failure, after checkmedium found the medium sound.
-playbook --limit alpha -e install_medium_dir="$scratch/no/such/parent/opt"
-expect "an install directory whose parent is missing" failed - - -
-check "the failure is the installer's reason, not its last words" \
-  'says alpha "install -load: " && ! says alpha "Exiting..." && ! says alpha "status 1"'
-check "nothing was made" '[ ! -e "$scratch/no" ]'
-playbook --check --limit alpha -e install_medium_dir="$scratch/no/such/parent/opt"
-expect "an install directory whose parent is missing (check mode)" failed - - -
-check "check mode says the parent is missing" 'says alpha "nor its parent $scratch/no/such/parent"'
-
-playbook --tags install_medium_verify
-expect "verify, all there" ok ok ok ok
 rm "$scratch/alpha/opt/data/maps.dat"
-playbook --check --tags install_medium_verify
-expect "verify with a file deleted on alpha (check mode)" failed ok ok ok
-playbook -e install_medium_mode=verify
-expect "verify with a file deleted on alpha" failed ok ok ok
+playbook --check --tags install_medium_verify --skip-tags install_medium_copy
+expect "verify with a file deleted on alpha (check mode)" alpha=failed beta=ok gamma=ok delta=ok
+playbook -e install_medium_mode=verify --skip-tags install_medium_copy
+expect "verify with a file deleted on alpha" alpha=failed beta=ok gamma=ok delta=ok
 check "the failure names the package and its state" \
   'says alpha "Sample data/Sample maps is partial (1 absent, 0 different)"'
 check "verify changed nothing" '[ ! -e "$scratch/alpha/opt/data/maps.dat" ]'
-playbook
-expect "a load puts the deleted file back" changed ok ok ok
+playbook --skip-tags install_medium_copy
+expect "a load puts the deleted file back, repaired hosts stay as they are" \
+  alpha=changed beta=ok gamma=ok delta=ok
+check "every host holds its packages again" installed
 
 # The guide's ad-hoc commands, as written, with this inventory: read-only,
 # every host answers, none reports a change.
@@ -280,21 +342,25 @@ while IFS= read -r command; do
   check "$command: nothing CHANGED" '! grep -q "| CHANGED" <<<"$out"'
 done <<<"$adhoc"
 
-playbook --check --diff -e install_medium_mode=remove
-expect "check mode before a removal" changed changed changed changed
-check "the diff lists what a removal deletes" \
-  'grep -qx -- "- tools/view" <<<"$out" && grep -qx -- "- app/lib/current" <<<"$out" &&
-   ! grep -qx -- "- doc/README" <<<"$out" && installed'
-playbook --tags install_medium_remove
-expect "remove" changed changed changed changed
-check "removal leaves the required software" \
-  '[ "$(files alpha)" = "./data ./doc ./doc/README ./doc/man ./tools " ] &&
-   [ "$(files beta)" = "./tools " ] && [ "$(files gamma)" = "./app ./app/bin ./app/lib " ]'
+# A removal takes only what the packages name: alpha's Documentation and
+# all of gamma's product, which they do not name, stay, whatever their
+# modules' defaults.
+playbook --check --diff --skip-tags install_medium_copy -e install_medium_mode=remove
+expect "check mode before a removal" alpha=changed beta=changed gamma=ok delta=changed
+check "the diff lists what a removal deletes, no more" \
+  '[ "$(diff_of alpha)" = "- data/maps.dat - data/maps.idx - tools/view " ] &&
+   [ "$(diff_of beta)" = "- tools/edit - tools/edit.hlp - tools/view " ] &&
+   [ -z "$(diff_of gamma)" ] && installed'
+playbook --tags install_medium_remove --skip-tags install_medium_copy
+expect "remove" alpha=changed beta=changed gamma=ok delta=changed
+check "a removal takes what is named and leaves the rest" \
+  '[ "$(files alpha)" = "./data ./doc ./doc/README ./doc/man ./doc/man/install.1 ./tools " ] &&
+   [ "$(files beta)" = "./tools " ] && [ "$(files gamma)" = "$gamma_files" ]'
 rm -r "$scratch/beta/opt"
-playbook --tags install_medium_remove
-expect "remove again, beta's install directory gone" ok ok ok ok
-playbook --check --tags install_medium_remove
-expect "remove again in check mode" ok ok ok ok
+playbook --tags install_medium_remove --skip-tags install_medium_copy
+expect "remove again, beta's install directory gone" alpha=ok beta=ok gamma=ok delta=ok
+playbook --check --tags install_medium_remove --skip-tags install_medium_copy
+expect "remove again in check mode" alpha=ok beta=ok gamma=ok delta=ok
 
 [ "$failures" -eq 0 ] &&
   echo "ansible rollout: first load, second load, damaged hosts, failures, verify, remove and check mode"

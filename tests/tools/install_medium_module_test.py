@@ -1,6 +1,6 @@
 """The Ansible module's own decisions, apart from any host: the selection
-file it writes from install_medium_packages, and the line it takes as the
-reason of a failure.
+file it writes from install_medium_packages, and the lines it takes as the
+reason of a failure (never a warning).
 
     python3 tests/tools/install_medium_module_test.py SOURCE_DIR
 
@@ -80,6 +80,40 @@ class Reason(unittest.TestCase):
             ("", "Loading package(s), Please wait...\nExiting...\n",
              "Loading package(s), Please wait..."),
             ("\n  \n", "", "no message"),
+        ]
+        for stderr, stdout, reason in cases:
+            with self.subTest(stderr=stderr):
+                self.assertEqual(install_medium.reason(stderr, stdout), reason)
+
+    def test_errors_not_warnings(self):
+        """checkmedium --state writes the medium's findings, problems and
+        warnings in the medium's order: the problems are the reason, however
+        many warnings follow them."""
+        cases = [
+            ("/m/00.sum.sig: signed by a key no trusted keyring holds (key 1234)\n"
+             "/m/02.tar: app/share: warning: a symbolic link to /usr/share, which leads out "
+             "of the install directory\n"
+             "/m/02.tar: app/lib/current: warning: a symbolic link to /nonexistent/x, which "
+             "leads out of the install directory\n", "",
+             "/m/00.sum.sig: signed by a key no trusted keyring holds (key 1234)"),
+            ("/m/01.toc:3: warning: module 1 has no optional package\n"
+             "/m/01.toc:7: the path '/etc' is absolute\n"
+             "/m/03.tar: checksum does not match the list\n"
+             "/m/01.toc:9: warning: two packages name data/x\n", "",
+             "/m/01.toc:7: the path '/etc' is absolute; /m/03.tar: checksum does not match "
+             "the list"),
+            ("".join("/m/%02d.tar: cannot be read\n" % n for n in range(2, 10)), "",
+             "; ".join("/m/%02d.tar: cannot be read" % n for n in range(2, 7)) +
+             "; and 3 more line(s) on its error stream"),
+            ("install: selection:2: no module \"Tools\"\ninstall: selection:3: no module "
+             "\"Data\"\n", "",
+             "install: selection:2: no module \"Tools\"; install: selection:3: no module "
+             "\"Data\""),
+            ("install: unknown option: --lod\nUsage: install <-help | -load | -remove | "
+             "-verify>\n       install -load   --medium DIR --install-dir DIR\n", "",
+             "install: unknown option: --lod"),
+            ("/m/02.tar: tools: warning: a member no entry names\n",
+             "An error has occured during loading.\n", "no message"),
         ]
         for stderr, stdout, reason in cases:
             with self.subTest(stderr=stderr):

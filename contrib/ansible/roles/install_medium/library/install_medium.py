@@ -66,9 +66,12 @@ options:
         (leading and trailing blanks do not count). Each key is a module
         title; its value is a list of package titles of that module, or one
         of the words C(all), C(none) and C(default) (the module's own
-        default, as an empty answer at its package question takes). Modules
-        not named take their default. A module's required packages come
-        with any choice but C(none), which takes nothing of the module.
+        default, as an empty answer at its package question takes). A load
+        or a verification takes the default of the modules not named; a
+        removal takes only what is named, and nothing of a module not
+        named. A module's required packages come with any choice but
+        C(none), which takes nothing of the module (a removal never takes
+        them).
       - A package whose title is one of those three words is named by it.
       - Cannot be given with I(answers).
     type: dict
@@ -149,15 +152,13 @@ EXAMPLES = r"""
       Base tools: [File viewer]
       Sample data: [Sample maps]
 
-- name: Remove every optional package of Sample data
+- name: Remove every optional package of Sample data, and nothing else
   install_medium:
     mode: remove
     medium: /mnt/cdrom
     install_dir: /opt/product
     packages:
-      Base tools: none
       Sample data: all
-      Documentation: none
 """
 
 RETURN = r"""
@@ -215,7 +216,7 @@ stderr:
   type: str
 """
 
-# Lines an installer or checkmedium prints after the reason of a failure,
+# Lines an installer or checkmedium prints beside the reason of a failure,
 # which say nothing about it.
 NOT_A_REASON = (
     "Exiting...",
@@ -223,16 +224,36 @@ NOT_A_REASON = (
     "Remove the packages(s) from disk, fix any",
     "reported errors, and re-run the install procedure.",
 )
+# At most this many of a failure's lines make its message.
+REASON_LINES = 5
+
+
+def is_warning(line):
+    """A warning, never a reason: checkmedium's "WHERE: warning: message" and
+    any program's "warning: ..." line."""
+    return re.search(r"(^|: )warning: ", line) is not None
 
 
 def reason(stderr, stdout=""):
-    """The last line that says why a program failed: its error stream's last
-    meaningful line, else its output's."""
-    for text in (stderr, stdout):
-        for line in reversed(text.splitlines()):
-            line = line.strip()
-            if line and line not in NOT_A_REASON and not line.startswith("Try '"):
-                return line
+    """Why a program failed, in its own words: the lines of its error stream
+    that say so (not its warnings, nor the usage text that follows a usage
+    error), joined by "; "; else the last meaningful line of its output."""
+    lines = []
+    for line in stderr.splitlines():
+        line = line.strip()
+        if line.startswith("Usage: "):
+            break
+        if line and line not in NOT_A_REASON and not line.startswith("Try '") and \
+                not is_warning(line):
+            lines.append(line)
+    if lines:
+        more = len(lines) - REASON_LINES
+        return "; ".join(lines[:REASON_LINES]) + (
+            "; and %d more line(s) on its error stream" % more if more > 0 else "")
+    for line in reversed(stdout.splitlines()):
+        line = line.strip()
+        if line and line not in NOT_A_REASON and not is_warning(line):
+            return line
     return "no message"
 
 
@@ -359,7 +380,8 @@ class Medium:
         command += [self.medium, "--installed", install_dir or self.install_dir]
         done = run(command, self.env)
         if done.rc != 0:
-            self.fail("checkmedium: %s" % self.why(done),
+            why = self.why(done)
+            self.fail(why if why.startswith("checkmedium: ") else "checkmedium: " + why,
                       checkmedium_stderr=done.stderr)
         try:
             return json.loads(done.stdout)["packages"]
@@ -484,10 +506,20 @@ class Medium:
             self.install("verify")
         self.finish(False, "%d package(s) installed as the medium has them" % len(checked))
 
+    def named(self, package):
+        """Whether packages names the package's module: a removal takes
+        nothing of a module it does not name, whatever the module's
+        default."""
+        titles = {str(title).strip() for title in self.module.params["packages"]}
+        return package["module"].strip() in titles
+
     def remove(self):
         if not os.path.isdir(self.install_dir):
             self.finish(False, "%s does not exist: nothing to remove" % self.install_dir)
         packages = self.state()
+        if self.answers is None:
+            for p in packages:
+                p["selected"] = p["selected"] and self.named(p)
         going = [p for p in packages if not p["required"] and p["state"] != "absent" and
                  (p["selected"] or self.answers is not None)]
         if not going:
@@ -502,8 +534,30 @@ class Medium:
         if self.module.check_mode:
             self.finish(True, "would remove " + what, diff)
         self.install("remove")
-        self.after(packages, "removed")
+        if self.answers is None:
+            self.kept(packages, going, everything)
+        else:
+            self.after(packages, "removed")
         self.finish(True, "removed " + what, diff)
+
+    def kept(self, before, going, everything):
+        """After a removal: fails the host when a package the selection does
+        not name lost a path that no removed package has (an installer that
+        removes more than it is told to)."""
+        gone = {path for p in going for path in everything[package_key(p)]}
+        going = {package_key(p) for p in going}
+        now = {package_key(p): p for p in self.state()}
+        lost = []
+        for p in before:
+            if package_key(p) in going or package_key(p) not in now:
+                continue
+            taken = set(present_paths(p, everything)) - \
+                set(present_paths(now[package_key(p)], everything)) - gone
+            if taken:
+                lost.append("%s (%d path(s), %s)" % (label(p), len(taken), sorted(taken)[0]))
+        if lost:
+            self.fail("install -remove removed packages the selection does not name: %s"
+                      % ", ".join(lost))
 
 
 def main():
