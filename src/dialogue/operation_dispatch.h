@@ -14,11 +14,16 @@ struct Dispatched {
   int name_variant_index = 0;
   std::string install_directory;  // absolute
   bool list = false;
+  // Whether a load or removal waits for another run that holds the install
+  // directory's lock, or ends with status 1.
+  bool wait = true;
 };
 
 // Changes into the install directory, prints the operation's message and
 // runs it on the selection file, then ends the run through exite(0), unless
-// the operation ends it earlier.
+// the operation ends it earlier. A load or removal first takes the lock of
+// the installer's own directory there and plays back the journal of an
+// interrupted load; verification only says that one awaits recovery.
 [[noreturn]] void DispatchOperation(Session& session, const Dispatched& what);
 
 }  // namespace installer

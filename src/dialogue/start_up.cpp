@@ -96,6 +96,7 @@ int RunChecked(const std::vector<std::string>& arguments, Session& session) {
     console << kUnattendedHelp;
     return 0;
   }
+  if (arguments.size() >= 2 && arguments[1] == "--recover") return RunRecovery(arguments, session);
   // A mode word with the options of an unattended run: no question is
   // asked, so no translation is looked for either.
   if (arguments.size() >= 2 && ModeOf(arguments[1]) != kNoMode && HasUnattendedOption(arguments))

@@ -8,8 +8,8 @@
 namespace installer {
 
 namespace {
-constexpr std::array<std::string_view, 4> kOptions = {"--medium", "--install-dir", "--selection",
-                                                      "--list"};
+constexpr std::array<std::string_view, 5> kOptions = {"--medium", "--install-dir", "--selection",
+                                                      "--list", "--no-wait"};
 
 // The option a word names ("--medium" for "--medium=x"), or empty.
 std::string_view OptionOf(std::string_view word) {
@@ -52,6 +52,16 @@ std::optional<UnattendedOptions> ReadUnattendedOptions(const std::vector<std::st
       return std::nullopt;
     }
     const std::size_t equals = word.find('=');
+    if (option == "--no-wait") {
+      if (equals != std::string::npos || options.mode == kVerify || !options.wait) {
+        error = equals != std::string::npos ? "--no-wait takes no value"
+                : options.mode == kVerify  ? "--no-wait is not an option of -verify"
+                                           : "--no-wait given twice";
+        return std::nullopt;
+      }
+      options.wait = false;
+      continue;
+    }
     if (option == "--list") {
       if (equals != std::string::npos) {
         error = "--list takes no value";
@@ -100,6 +110,41 @@ std::optional<UnattendedOptions> ReadUnattendedOptions(const std::vector<std::st
     return std::nullopt;
   }
   options.medium = *medium;
+  options.install_directory = *install_directory;
+  return options;
+}
+
+std::optional<RecoveryOptions> ReadRecoveryOptions(const std::vector<std::string>& arguments,
+                                                   std::string& error) {
+  RecoveryOptions options;
+  std::optional<std::string> install_directory;
+  for (std::size_t i = 2; i < arguments.size(); ++i) {
+    const std::string& word = arguments[i];
+    const std::string_view name = std::string_view(word).substr(0, word.find('='));
+    if (name == "--no-wait" && name.size() == word.size() && options.wait) {
+      options.wait = false;
+    } else if (name == "--install-dir" && !install_directory) {
+      std::string value = name.size() < word.size() ? word.substr(name.size() + 1)
+                          : i + 1 < arguments.size() ? arguments[++i]
+                                                     : std::string();
+      if (value.empty()) {
+        error = "--install-dir needs a value";
+        return std::nullopt;
+      }
+      install_directory = std::move(value);
+    } else {
+      error = (word.starts_with("-") ? "not an option of --recover here: " : "unexpected argument: ") + word;
+      return std::nullopt;
+    }
+  }
+  if (!install_directory) {
+    error = "--install-dir is missing";
+    return std::nullopt;
+  }
+  if ((*install_directory)[0] != '/') {
+    error = "--install-dir must be an absolute path: " + *install_directory;
+    return std::nullopt;
+  }
   options.install_directory = *install_directory;
   return options;
 }

@@ -5,7 +5,9 @@
 //   install -load   --medium DIR --install-dir DIR [--selection FILE] [--list]
 //   install -verify --medium DIR --install-dir DIR [--selection FILE]
 //   install -remove --medium DIR --install-dir DIR [--selection FILE] [--list]
+//   install --recover --install-dir DIR [--no-wait]
 //
+// -load and -remove take --no-wait too.
 // Options come in any order after the mode word, each at most once; a
 // value follows its option as the next word or after '='; "--" ends the
 // options (no word may follow it).
@@ -17,17 +19,19 @@
 namespace installer {
 
 inline constexpr const char* kUnattendedUsage =
-    "       install -load   --medium DIR --install-dir DIR [--selection FILE] [--list]\n"
+    "       install -load   --medium DIR --install-dir DIR [--selection FILE] [--list] [--no-wait]\n"
     "       install -verify --medium DIR --install-dir DIR [--selection FILE]\n"
-    "       install -remove --medium DIR --install-dir DIR [--selection FILE] [--list]\n";
+    "       install -remove --medium DIR --install-dir DIR [--selection FILE] [--list] [--no-wait]\n"
+    "       install --recover --install-dir DIR [--no-wait]\n";
 
 // What "--help" adds to the help page.
 inline constexpr const char* kUnattendedHelp =
     "\n"
     "Unattended runs ask no question and never read standard input:\n"
-    "       install -load   --medium DIR --install-dir DIR [--selection FILE] [--list]\n"
+    "       install -load   --medium DIR --install-dir DIR [--selection FILE] [--list] [--no-wait]\n"
     "       install -verify --medium DIR --install-dir DIR [--selection FILE]\n"
-    "       install -remove --medium DIR --install-dir DIR [--selection FILE] [--list]\n"
+    "       install -remove --medium DIR --install-dir DIR [--selection FILE] [--list] [--no-wait]\n"
+    "       install --recover --install-dir DIR [--no-wait]\n"
     "  --medium DIR       the directory of the table of contents, or the one\n"
     "                     product directory below it\n"
     "  --install-dir DIR  an absolute path; -load makes it when it is missing\n"
@@ -36,6 +40,10 @@ inline constexpr const char* kUnattendedHelp =
     "                     begins a comment; '-' reads standard input. A module\n"
     "                     not named takes its default.\n"
     "  --list             list the file names while loading or removing\n"
+    "  --no-wait          end with status 1, naming the holder, when another\n"
+    "                     load, removal or recovery holds the install directory\n"
+    "  --recover          undo a load that was interrupted (killed, a power cut)\n"
+    "                     in the install directory, from its journal\n"
     "Exit status: 0 done, 1 failed (nothing loaded when a load fails), 2 usage.\n";
 
 struct UnattendedOptions {
@@ -44,6 +52,12 @@ struct UnattendedOptions {
   std::string install_directory;  // absolute
   std::optional<std::string> selection;
   bool list = false;
+  bool wait = true;  // false with --no-wait
+};
+
+struct RecoveryOptions {
+  std::string install_directory;  // absolute
+  bool wait = true;
 };
 
 // Whether the words after the mode word (arguments[2] on) name an option of
@@ -54,5 +68,10 @@ bool HasUnattendedOption(const std::vector<std::string>& arguments);
 // error returns nullopt and says why in `error`.
 std::optional<UnattendedOptions> ReadUnattendedOptions(const std::vector<std::string>& arguments,
                                                        std::string& error);
+
+// Reads the words after "--recover" (arguments[1]). On a usage error
+// returns nullopt and says why in `error`.
+std::optional<RecoveryOptions> ReadRecoveryOptions(const std::vector<std::string>& arguments,
+                                                   std::string& error);
 
 }  // namespace installer

@@ -19,4 +19,10 @@ namespace installer {
 // usage error.
 int RunUnattended(const std::vector<std::string>& arguments, Session& session);
 
+// `install --recover --install-dir DIR [--no-wait]`: plays back the journal
+// of a load interrupted in DIR, under its lock. Returns the exit status: 0
+// the install directory is as it was before any interrupted load, 1 failed
+// (what stopped it named on the error stream), 2 a usage error.
+int RunRecovery(const std::vector<std::string>& arguments, Session& session);
+
 }  // namespace installer

@@ -51,7 +51,7 @@ class StagingFilter : public TarListener {
     keep_ = false;
     if (!error_.empty() || !chooser_.Take(member, path_, runs_)) return;
     const std::string& path = path_;
-    if (std::string_view(path).substr(0, path.find('/')).starts_with(kStagingPrefix))
+    if (IsInstallersOwnName(path))
       return Refuse(path + ": not extracted: the name is the installer's own");
     const bool through = !EachDirectoryAbove(path, [&](std::string_view above) {
       const auto found = places_.find(above);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -21,12 +22,17 @@
 #include "medium/toc_entry.h"
 #include "operations/archive_file.h"
 #include "operations/archive_staging.h"
+#include "operations/commit_journal.h"
+#include "operations/held_signal.h"
+#include "operations/installer_directory.h"
 #include "operations/listing_name.h"
 #include "operations/medium_checksums.h"
 #include "operations/member_choice.h"
 #include "operations/placement.h"
 #include "operations/progress_line.h"
+#include "operations/recovery.h"
 #include "operations/staging_area.h"
+#include "operations/test_seams.h"
 #include "system/signals.h"
 
 namespace installer {
@@ -144,11 +150,66 @@ class WatchedSignals {
   DieOfSignal(signal_number);
 }
 
+// Moves everything planned into place, all or nothing: what it will do is
+// written and synced in the installer's own directory first, so a run
+// killed at any instant leaves a journal the next run plays back. Once the
+// moves are made, the install directory's file system is synced before the
+// journal goes: a load that says it finished is on the disk. Anything that
+// fails undoes the commit and fails the load; a path the undo cannot
+// restore is named, the journal kept.
+void Commit(Console& console, InstallerDirectory& own, StagingArea& area, Placement& placement) {
+  const int own_fd = own.fd();
+  RemoveTree(own_fd, kParkName);
+  if (::mkdirat(own_fd, kParkName, 0700) != 0)
+    FailLoading(console, own.path() + "/" + kParkName + ": " + std::strerror(errno));
+  const int park = ::openat(own_fd, kParkName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (park < 0) FailLoading(console, own.path() + "/" + kParkName + ": " + std::strerror(errno));
+  struct Park {
+    int own_fd, fd;
+    ~Park() {
+      ::close(fd);
+      if (own_fd >= 0) RemoveTree(own_fd, kParkName);
+    }
+  } park_guard{own_fd, park};
+  if (const std::string problem = placement.Prepare(park); !problem.empty())
+    FailLoading(console, problem);
+  Journal journal = placement.MakeJournal();
+  journal.stagings.push_back(area.name());
+  if (const std::string problem = WriteJournal(own_fd, journal); !problem.empty())
+    FailLoading(console, own.install_path() + "/" + problem);
+  std::vector<std::string> unrestored;
+  std::string problem = placement.Carry(park, journal, KillAtStepForTest, unrestored);
+  if (problem.empty() && ::syncfs(own.install_fd()) != 0) {
+    problem = own.install_path() + ": the load could not be synced: " + std::strerror(errno);
+    unrestored = UndoSteps(own.install_fd(), park, journal, journal.steps.size());
+  }
+  if (!problem.empty()) {
+    EraseProgress();
+    console.Flush();
+    console.err() << problem << '\n';
+    if (!unrestored.empty()) {
+      for (const std::string& line : unrestored)
+        console.err() << "install: " << own.install_path() << "/" << line << '\n';
+      console.err() << "install: " << own.install_path()
+                    << ": the failed load is not entirely undone; its journal stays in "
+                    << own.path() << " for `install --recover` once the paths named are mended\n";
+      park_guard.own_fd = -1;  // the park holds what is not restored
+      FailLoading(console);
+    }
+    if (const std::string why = RemoveJournal(own_fd); !why.empty())
+      console.err() << "install: " << own.install_path() << "/" << why << '\n';
+    FailLoading(console);
+  }
+  if (const std::string why = RemoveJournal(own_fd); !why.empty())
+    FailLoading(console, own.install_path() + "/" + why);
+  area.Remove();
+}
+
 }  // namespace
 
 void RunTAR(Console& console, CommandRunner& runner, const std::string& distribution_directory,
             const std::string& toc_path, const std::string& selection_file, int name_variant_index,
-            bool list, bool progress) {
+            bool list, bool progress, InstallerDirectory* own) {
   console << '\n';
   console.Flush();
   const std::vector<VolumeRun> runs = ReadRuns(console, selection_file);
@@ -189,14 +250,20 @@ void RunTAR(Console& console, CommandRunner& runner, const std::string& distribu
   };
 
   // Everything is staged inside the install directory (the current
-  // directory) before anything moves into place.
+  // directory) before anything moves into place, under the lock of the
+  // installer's own directory there.
   const int install_fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (install_fd < 0) FailLoading(console, std::string("install directory: ") + std::strerror(errno));
   struct CloseInstall {
     int fd;
     ~CloseInstall() { ::close(fd); }
   } close_install{install_fd};
-  StagingArea area(install_fd);
+  std::unique_ptr<InstallerDirectory> own_taken;
+  if (own == nullptr) {
+    own_taken = TakeInstallDirectory(console, install_fd, ".", true);
+    own = own_taken.get();
+  }
+  StagingArea area(install_fd, own->fd());
   if (!area.error().empty())
     FailLoading(console, "staging directory in the install directory: " + area.error());
   WatchedSignals watched;
@@ -240,17 +307,23 @@ void RunTAR(Console& console, CommandRunner& runner, const std::string& distribu
   Placement placement(install_fd, staging_fds, run_members);
   if (const std::string problem = placement.Plan(); !problem.empty())
     FailLoading(console, problem);
-  int signal_number = 0;
-  if (const std::string problem = placement.Carry(signal_number); !problem.empty())
-    FailLoading(console, problem);
-  if (signal_number != 0) Stopped(console, area, signal_number);
+  if (const int signal_number = SignalEndingWork(); signal_number != 0)
+    Stopped(console, area, signal_number);
+  PauseBeforeCommitForTest();
+  Commit(console, *own, area, placement);
   EraseProgress();
   if (list)
     for (const std::vector<RunMember>& run : run_members)
       for (const RunMember& member : run) console << ListingName(member.staged->member.name) << '\n';
-  area.Remove();
   console << '\n';
   console.nprintf(MessageId::kLoadingFinished);
+  // A signal that came once the commit had begun waited for it: the load
+  // is complete and on the disk.
+  if (const int signal_number = SignalEndingWork(); signal_number != 0) {
+    console.Flush();
+    console.err() << "install: the load completed before the signal was acted on\n";
+    DieOfSignal(signal_number);
+  }
 }
 
 }  // namespace installer
