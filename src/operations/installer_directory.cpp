@@ -24,15 +24,17 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 InstallerDirectory::InstallerDirectory(int install_fd, std::string install_path)
     : install_fd_(install_fd), install_path_(std::move(install_path)) {}
 
-InstallerDirectory::~InstallerDirectory() {
+void InstallerDirectory::Release() {
   if (lock_fd_ >= 0) {
     // Unlinked while still held: a run waiting on this file finds it gone
     // once it has the lock, and takes the lock of the new file instead.
     ::unlinkat(fd_, kLockName, 0);
     ::unlinkat(install_fd_, std::string(kInstallerDirectoryName).c_str(), AT_REMOVEDIR);
     ::close(lock_fd_);
+    lock_fd_ = -1;
   }
   if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 std::string InstallerDirectory::path() const {

@@ -26,7 +26,7 @@ class InstallerDirectory {
   InstallerDirectory(int install_fd, std::string install_path);
   // Gives the lock up. The directory itself goes when nothing but the lock
   // is in it, so an install directory keeps no trace of a run that ended.
-  ~InstallerDirectory();
+  ~InstallerDirectory() { Release(); }
   InstallerDirectory(const InstallerDirectory&) = delete;
   InstallerDirectory& operator=(const InstallerDirectory&) = delete;
 
@@ -38,6 +38,10 @@ class InstallerDirectory {
   // `on_wait` once with a text naming the holder, then waits for it;
   // without, returns false with error() naming the holder.
   bool Lock(bool wait, const std::function<void(const std::string& holder)>& on_wait);
+
+  // What the destructor does, for a run about to end without unwinding
+  // (a signal); safe to call twice.
+  void Release();
 
   int fd() const { return fd_; }
   int install_fd() const { return install_fd_; }

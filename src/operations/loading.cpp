@@ -142,11 +142,13 @@ class WatchedSignals {
 // A signal ended the load: its programs were ended and waited for, nothing
 // was moved into place. An interrupt from the terminal ends it as a failed
 // run; any other as the signal does, once the staging directory is gone.
-[[noreturn]] void Stopped(Console& console, StagingArea& area, int signal_number) {
+[[noreturn]] void Stopped(Console& console, StagingArea& area, InstallerDirectory& own,
+                          int signal_number) {
   if (signal_number == SIGINT) FailLoading(console);
   EraseProgress();
   console.Flush();
   area.Remove();
+  own.Release();
   DieOfSignal(signal_number);
 }
 
@@ -284,7 +286,7 @@ void RunTAR(Console& console, CommandRunner& runner, const std::string& distribu
     StagedArchive& archive = staged[k];
     archive = StageArchive(runner, file.fd(), naming.probe_index >= 0, !expected.checksum.empty(),
                            chooser, staging_fd, add_progress);
-    if (archive.signal != 0) Stopped(console, area, archive.signal);
+    if (archive.signal != 0) Stopped(console, area, *own, archive.signal);
     // A checksum that differs says most: the file is not the vendor's.
     if (archive.checksum != expected.checksum)
       FailLoading(console, file.path() + ": checksum does not match the medium's list " +
@@ -308,7 +310,7 @@ void RunTAR(Console& console, CommandRunner& runner, const std::string& distribu
   if (const std::string problem = placement.Plan(); !problem.empty())
     FailLoading(console, problem);
   if (const int signal_number = SignalEndingWork(); signal_number != 0)
-    Stopped(console, area, signal_number);
+    Stopped(console, area, *own, signal_number);
   PauseBeforeCommitForTest();
   Commit(console, *own, area, placement);
   EraseProgress();
@@ -322,6 +324,7 @@ void RunTAR(Console& console, CommandRunner& runner, const std::string& distribu
   if (const int signal_number = SignalEndingWork(); signal_number != 0) {
     console.Flush();
     console.err() << "install: the load completed before the signal was acted on\n";
+    own->Release();
     DieOfSignal(signal_number);
   }
 }

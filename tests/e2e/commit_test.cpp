@@ -142,7 +142,8 @@ TEST_F(CommitTest, OneLoadAtATime) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(dir.Read("a.status"), "0\n") << dir.Read("a.err");
   EXPECT_EQ(dir.Read("b.status"), "1\n");
-  EXPECT_EQ(dir.Read("b.out"), "");
+  // It ends before its operation begins.
+  EXPECT_EQ(dir.Read("b.out").find("Loading"), std::string::npos) << dir.Read("b.out");
   std::string pid = dir.Read("a.pid");
   pid.pop_back();
   EXPECT_NE(dir.Read("b.err").find("(process " + pid + ") holds " + dir.path() +

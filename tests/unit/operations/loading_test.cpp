@@ -586,6 +586,8 @@ TEST(LoadingTest, HostileArchivesWriteNothing) {
        {"tty"}},
       {"a member named by its directory", TarBuilder().File("lnk/evil", evil).Bytes(),
        {"lnk/evil"}},
+      {"a member in the installer's own directory",
+       TarBuilder().File(".plx-installer/journal", evil).Bytes(), {".plx-installer/journal"}},
   };
   for (const bool listed : {false, true}) {
     for (const Case& c : cases) {
