@@ -258,6 +258,10 @@ TEST_F(UnattendedTest, UsageErrorsEndWithStatusTwo) {
        "unexpected argument: --list"},
       {{"-load", "--medium", m, "--medium", m, "--install-dir", "/x"}, "--medium given twice"},
       {{"-load", "--medium", m, "--install-dir", "/x", "--list=yes"}, "--list takes no value"},
+      {{"-verify", "--medium", m, "--install-dir", "/x", "--no-wait"},
+       "--no-wait is not an option of -verify"},
+      {{"--recover"}, "--install-dir is missing"},
+      {{"--recover", "--install-dir", "rel"}, "--install-dir must be an absolute path: rel"},
   };
   for (const auto& c : cases) {
     const ProgramRun run = Unattended(c.arguments);
@@ -267,10 +271,11 @@ TEST_F(UnattendedTest, UsageErrorsEndWithStatusTwo) {
               "install: " + c.why +
                   "\nUsage: install <-help | -load | -remove | -verify>\n"
                   "       install -load   --medium DIR --install-dir DIR [--selection FILE] "
-                  "[--list]\n"
+                  "[--list] [--no-wait]\n"
                   "       install -verify --medium DIR --install-dir DIR [--selection FILE]\n"
                   "       install -remove --medium DIR --install-dir DIR [--selection FILE] "
-                  "[--list]\n")
+                  "[--list] [--no-wait]\n"
+                  "       install --recover --install-dir DIR [--no-wait]\n")
         << c.why;
   }
   EXPECT_TRUE(dir.List("tmp").empty());
