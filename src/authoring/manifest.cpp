@@ -6,6 +6,7 @@
 
 #include "authoring/authoring_error.h"
 #include "authoring/manifest_words.h"
+#include "medium/member_path.h"
 #include "medium/toc_format.h"
 
 namespace installer::authoring {
@@ -232,6 +233,9 @@ std::string PathFault(const std::string& path) {
            " characters long; at most " + std::to_string(toc::kMaxPathLength) + " fit";
   if (path.front() == '/')
     return "the path " + quoted + " is absolute; paths are relative to the install directory";
+  if (IsInstallersOwnName(path))
+    return "the path " + quoted + " lies in a name the installer keeps for itself (" +
+           std::string(kInstallerDirectoryName) + ", " + std::string(kStagingPrefix) + "...)";
   std::size_t start = 0;
   while (true) {
     const std::size_t slash = path.find('/', start);

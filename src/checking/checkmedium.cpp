@@ -26,6 +26,7 @@
 #include "medium/archive_naming.h"
 #include "medium/checksum_list.h"
 #include "medium/medium_names.h"
+#include "medium/member_path.h"
 #include "medium/signature_check.h"
 
 namespace installer::checking {
@@ -134,6 +135,19 @@ class MediumChecker {
         install_dir_exists)
       return kCannotCheck;
     if (!SettleKeyrings(err)) return kCannotCheck;
+    // A load interrupted there is said, never played back: that is for
+    // the installer, under its lock.
+    bool interrupted_load = false;
+    if (!options_.install_dir.empty() && install_dir_exists) {
+      struct stat journal {};
+      interrupted_load = ::lstat((options_.install_dir + "/" + std::string(kInstallerDirectoryName) +
+                                  "/journal").c_str(),
+                                 &journal) == 0;
+      if (interrupted_load)
+        err << "checkmedium: " << options_.install_dir
+            << ": an interrupted load awaits recovery (install --recover --install-dir "
+            << options_.install_dir << ")\n";
+    }
     const int variant = FindTocName(directory_);
     if (variant < 0) {
       err << "checkmedium: " << directory_
@@ -157,7 +171,7 @@ class MediumChecker {
     }
     std::optional<StateMode> state;
     if (options_.state) {
-      state.emplace(directory_, options_.install_dir, install_dir_exists);
+      state.emplace(directory_, options_.install_dir, install_dir_exists, interrupted_load);
       if (const auto status = state->Prepare(toc_, options_.selection, *entries, err))
         return *status;
     }

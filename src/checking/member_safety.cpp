@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "medium/link_target.h"
+#include "medium/member_path.h"
 
 namespace installer::checking {
 
@@ -31,6 +32,11 @@ void MemberSafety::Check(const Member& member, bool target_judged_with_product) 
   const auto warn = [&](const std::string& message) {
     report_.Warning(archive_ + ": member " + member.name, message);
   };
+  if (const auto path = InstallPath(member.name); path && IsInstallersOwnName(*path))
+    report_.Problem(archive_ + ": member " + member.name,
+                    "the name is the installer's own (" + std::string(kInstallerDirectoryName) +
+                        ", " + std::string(kStagingPrefix) +
+                        "...) in an install directory: a load that brings it fails");
   if (!member.name.empty() && member.name.front() == '/')
     warn("an absolute name");
   else if (HasDotDot(member.name))

@@ -20,10 +20,11 @@ std::string AbsolutePath(const std::string& path) {
 }
 
 StateMode::StateMode(const std::string& medium_dir, const std::string& install_dir,
-                     bool install_dir_exists) {
+                     bool install_dir_exists, bool interrupted_load) {
   report_.medium = AbsolutePath(medium_dir);
   report_.install_dir = AbsolutePath(install_dir);
   report_.install_dir_exists = install_dir_exists;
+  report_.interrupted_load = interrupted_load;
 }
 
 std::optional<int> StateMode::Prepare(const std::string& toc, const std::string& selection,

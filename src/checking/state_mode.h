@@ -22,7 +22,7 @@ class StateMode {
   // `medium_dir` and `install_dir` as given (made absolute for the
   // report); whether the install directory exists.
   StateMode(const std::string& medium_dir, const std::string& install_dir,
-            bool install_dir_exists);
+            bool install_dir_exists, bool interrupted_load);
 
   // Reads the packages of the table of contents at `toc` and the
   // selection file `selection` ("-": standard input; empty: none), for

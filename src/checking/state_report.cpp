@@ -78,6 +78,7 @@ std::string StateJson(const StateReport& report) {
   Field(out, "medium", JsonString(report.medium), kNextLine);
   Field(out, "install_dir", JsonString(report.install_dir), kNextLine);
   Field(out, "install_dir_exists", Bool(report.install_dir_exists), kNextLine);
+  Field(out, "interrupted_load", Bool(report.interrupted_load), kNextLine);
   Key(out, "packages");
   if (report.packages.empty()) {
     out += "[]\n}\n";

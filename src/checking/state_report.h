@@ -28,6 +28,10 @@ struct StateReport {
   std::string medium;       // absolute
   std::string install_dir;  // absolute
   bool install_dir_exists = false;
+  // The install directory holds the journal of a load that was interrupted
+  // and awaits recovery (install --recover): its paths may be half of one
+  // medium and half of another.
+  bool interrupted_load = false;
   std::vector<PackageReport> packages;
 };
 

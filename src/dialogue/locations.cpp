@@ -1,6 +1,7 @@
 // The first half of the dialogue: where the medium is and which install
 // directory to work in.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "dialogue/medium_checks.h"
 #include "dialogue/translation_check.h"
 #include "medium/medium_names.h"
+#include "operations/recovery.h"
 #include "selection/discovery.h"
 #include "system/system_query.h"
 
@@ -179,6 +181,19 @@ State Dialogue::CheckInstallDirectory() {
     return State::kInstallDirectory;
   }
   install_ = s_.system.CurrentDirectory().value_or(install_);
+  // A load interrupted there is undone before anything of the
+  // install directory is looked at (under its lock, given up again until
+  // the operation).
+  if (s_.mode != kVerify) {
+    const int install_fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (install_fd >= 0) {
+      struct CloseInstall {
+        int fd;
+        ~CloseInstall() { ::close(fd); }
+      } close_install{install_fd};
+      TakeInstallDirectory(console, install_fd, install_, true);
+    }
+  }
   return State::kModuleLoop;
 }
 

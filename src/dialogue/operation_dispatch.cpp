@@ -1,9 +1,16 @@
 #include "dialogue/operation_dispatch.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <memory>
+
 #include "console/console.h"
 #include "console/exit.h"
 #include "console/file_failure.h"
+#include "operations/installer_directory.h"
 #include "operations/loading.h"
+#include "operations/recovery.h"
 #include "operations/removal.h"
 #include "operations/verification.h"
 #include "system/system_query.h"
@@ -17,6 +24,23 @@ void DispatchOperation(Session& session, const Dispatched& what) {
     ExitOnFileError(console, what.install_directory);
   }
   const std::string& selection = session.files->PAK();
+  const int install_fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (install_fd < 0) ExitOnFileError(console, what.install_directory);
+  struct CloseInstall {
+    int fd;
+    ~CloseInstall() { ::close(fd); }
+  } close_install{install_fd};
+  std::unique_ptr<InstallerDirectory> own;
+  if (session.mode == kVerify) {
+    if (InterruptedLoadAwaits(install_fd)) {
+      console.Flush();
+      console.err() << "install: " << what.install_directory
+                    << ": an interrupted load awaits recovery (install --recover --install-dir "
+                    << what.install_directory << "); the paths are verified as they stand\n";
+    }
+  } else {
+    own = TakeInstallDirectory(console, install_fd, what.install_directory, what.wait);
+  }
   console << '\n';
   int status = 0;
   switch (session.mode) {
@@ -31,7 +55,7 @@ void DispatchOperation(Session& session, const Dispatched& what) {
       const bool redraws = session.environment.TERM.value_or("") != "dumb";
       RunTAR(console, session.runner, what.distribution, what.toc_path, selection,
              what.name_variant_index, what.list,
-             !what.list && redraws && session.system.ErrorIsTerminal());
+             !what.list && redraws && session.system.ErrorIsTerminal(), own.get());
       console << '\n';
       break;
     }

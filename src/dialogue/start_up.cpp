@@ -99,6 +99,7 @@ int RunChecked(const std::vector<std::string>& arguments, Session& session) {
   // A word with two dashes makes the command line an unattended one: no
   // question is asked, so no translation is looked for either, and what is
   // wrong with it is a usage error a script can tell from its status.
+  if (arguments.size() >= 2 && arguments[1] == "--recover") return RunRecovery(arguments, session);
   if (IsUnattendedForm(arguments)) return RunUnattended(arguments, session);
   SettleLanguage(session);
 

@@ -24,7 +24,7 @@ struct OptionSpec {
   std::string_view why_required;  // for a mode that needs it when others do not
 };
 
-enum Option : std::size_t { kMedium, kInstallDir, kSelection, kList, kOptionCount };
+enum Option : std::size_t { kMedium, kInstallDir, kSelection, kList, kNoWait, kOptionCount };
 
 // In the order their absence is reported.
 constexpr std::array<OptionSpec, kOptionCount> kOptions = {{
@@ -35,6 +35,7 @@ constexpr std::array<OptionSpec, kOptionCount> kOptions = {{
     {"--selection", true, kEveryMode, Bit(kRemove),
      "-remove deletes only the packages a selection file names"},
     {"--list", false, Bit(kLoad) | Bit(kRemove), 0, {}},
+    {"--no-wait", false, Bit(kLoad) | Bit(kRemove), 0, {}},
 }};
 
 // The option `word` names ("--medium" for "--medium=x"), or kOptionCount.
@@ -117,6 +118,42 @@ std::optional<UnattendedOptions> ReadUnattendedOptions(const std::vector<std::st
     return fail("--install-dir must be an absolute path: " + options.install_directory);
   options.selection = given[kSelection];
   options.list = given[kList].has_value();
+  options.wait = !given[kNoWait].has_value();
+  return options;
+}
+
+std::optional<RecoveryOptions> ReadRecoveryOptions(const std::vector<std::string>& arguments,
+                                                   std::string& error) {
+  RecoveryOptions options;
+  std::optional<std::string> install_directory;
+  for (std::size_t i = 2; i < arguments.size(); ++i) {
+    const std::string& word = arguments[i];
+    const std::string_view name = std::string_view(word).substr(0, word.find('='));
+    if (name == "--no-wait" && name.size() == word.size() && options.wait) {
+      options.wait = false;
+    } else if (name == "--install-dir" && !install_directory) {
+      std::string value = name.size() < word.size() ? word.substr(name.size() + 1)
+                          : i + 1 < arguments.size() ? arguments[++i]
+                                                     : std::string();
+      if (value.empty()) {
+        error = "--install-dir needs a value";
+        return std::nullopt;
+      }
+      install_directory = std::move(value);
+    } else {
+      error = (word.starts_with("-") ? "not an option of --recover here: " : "unexpected argument: ") + word;
+      return std::nullopt;
+    }
+  }
+  if (!install_directory) {
+    error = "--install-dir is missing";
+    return std::nullopt;
+  }
+  if ((*install_directory)[0] != '/') {
+    error = "--install-dir must be an absolute path: " + *install_directory;
+    return std::nullopt;
+  }
+  options.install_directory = *install_directory;
   return options;
 }
 

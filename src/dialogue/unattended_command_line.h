@@ -5,7 +5,9 @@
 //   install -load   --medium DIR --install-dir DIR [--selection FILE] [--list]
 //   install -verify --medium DIR --install-dir DIR [--selection FILE]
 //   install -remove --medium DIR --install-dir DIR --selection FILE [--list]
+//   install --recover --install-dir DIR [--no-wait]
 //
+// -load and -remove take --no-wait too.
 // Options come in any order after the mode word, each at most once; a
 // value follows its option as the next word or after '='; "--" ends the
 // options (no word may follow it).
@@ -17,17 +19,19 @@
 namespace installer {
 
 inline constexpr const char* kUnattendedUsage =
-    "       install -load   --medium DIR --install-dir DIR [--selection FILE] [--list]\n"
+    "       install -load   --medium DIR --install-dir DIR [--selection FILE] [--list] [--no-wait]\n"
     "       install -verify --medium DIR --install-dir DIR [--selection FILE]\n"
-    "       install -remove --medium DIR --install-dir DIR --selection FILE [--list]\n";
+    "       install -remove --medium DIR --install-dir DIR --selection FILE [--list] [--no-wait]\n"
+    "       install --recover --install-dir DIR [--no-wait]\n";
 
 // What "--help" adds to the help page.
 inline constexpr const char* kUnattendedHelp =
     "\n"
     "Unattended runs ask no question and never read standard input:\n"
-    "       install -load   --medium DIR --install-dir DIR [--selection FILE] [--list]\n"
+    "       install -load   --medium DIR --install-dir DIR [--selection FILE] [--list] [--no-wait]\n"
     "       install -verify --medium DIR --install-dir DIR [--selection FILE]\n"
-    "       install -remove --medium DIR --install-dir DIR --selection FILE [--list]\n"
+    "       install -remove --medium DIR --install-dir DIR --selection FILE [--list] [--no-wait]\n"
+    "       install --recover --install-dir DIR [--no-wait]\n"
     "  --medium DIR       the directory of the table of contents, or the one\n"
     "                     product directory below it\n"
     "  --install-dir DIR  an absolute path; -load makes it when it is missing\n"
@@ -37,6 +41,10 @@ inline constexpr const char* kUnattendedHelp =
     "                     and -verify a module not named takes its default;\n"
     "                     -remove takes only what the file names.\n"
     "  --list             list the file names while loading or removing\n"
+    "  --no-wait          end with status 1, naming the holder, when another\n"
+    "                     load, removal or recovery holds the install directory\n"
+    "  --recover          undo a load that was interrupted (killed, a power cut)\n"
+    "                     in the install directory, from its journal\n"
     "A command line whose first word, or any later word, begins with \"--\" is\n"
     "an unattended one.\n"
     "Exit status: 0 done (-verify: every selected path is there), 1 failed\n"
@@ -50,6 +58,12 @@ struct UnattendedOptions {
   std::string install_directory;  // absolute
   std::optional<std::string> selection;
   bool list = false;
+  bool wait = true;  // false with --no-wait
+};
+
+struct RecoveryOptions {
+  std::string install_directory;  // absolute
+  bool wait = true;
 };
 
 // Whether `arguments` (the command first) are judged as an unattended
@@ -62,5 +76,10 @@ bool IsUnattendedForm(const std::vector<std::string>& arguments);
 // error returns nullopt and says why in `error`, naming the word.
 std::optional<UnattendedOptions> ReadUnattendedOptions(const std::vector<std::string>& arguments,
                                                        std::string& error);
+
+// Reads the words after "--recover" (arguments[1]). On a usage error
+// returns nullopt and says why in `error`.
+std::optional<RecoveryOptions> ReadRecoveryOptions(const std::vector<std::string>& arguments,
+                                                   std::string& error);
 
 }  // namespace installer

@@ -20,6 +20,7 @@
 #include "medium/medium_names.h"
 #include "medium/package_catalogue.h"
 #include "medium/selection_by_title.h"
+#include "operations/recovery.h"
 #include "operations/space_estimate.h"
 #include "selection/discovery.h"
 #include "selection/module_index_cache.h"
@@ -140,7 +141,7 @@ class UnattendedRun {
     dispatched_ = true;
     DispatchOperation(s_, Dispatched{medium_.distribution, toc_path_, medium_.name_variant_index,
                                      options_.install_directory, options_.list,
-                                     kMissingStatus});
+                                     kMissingStatus, options_.wait});
   }
 
   bool dispatched() const { return dispatched_; }
@@ -232,6 +233,18 @@ int UsageError(Console& console, const std::string& error) {
 }
 
 }  // namespace
+
+int RunRecovery(const std::vector<std::string>& arguments, Session& session) {
+  Console& console = session.console;
+  console.catalogue().UseEnglish();
+  console.AskNothing();
+  std::string error;
+  const std::optional<RecoveryOptions> options = ReadRecoveryOptions(arguments, error);
+  if (!options) return UsageError(console, error);
+  const int status = RecoverInstallDirectory(console, options->install_directory, options->wait);
+  console.Flush();
+  return status;
+}
 
 int RunUnattended(const std::vector<std::string>& arguments, Session& session) {
   Console& console = session.console;

@@ -20,4 +20,10 @@ namespace installer {
 // paths missing; 128 plus the number of a signal that ended the run.
 int RunUnattended(const std::vector<std::string>& arguments, Session& session);
 
+// `install --recover --install-dir DIR [--no-wait]`: plays back the journal
+// of a load interrupted in DIR, under its lock. Returns the exit status: 0
+// the install directory is as it was before any interrupted load, 1 failed
+// (what stopped it named on the error stream), 2 a usage error.
+int RunRecovery(const std::vector<std::string>& arguments, Session& session);
+
 }  // namespace installer

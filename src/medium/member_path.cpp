@@ -30,4 +30,9 @@ bool IsInstallPath(std::string_view name) {
   return true;
 }
 
+bool IsInstallersOwnName(std::string_view path) {
+  const std::string_view top = path.substr(0, path.find('/'));
+  return top == kInstallerDirectoryName || top.starts_with(kStagingPrefix);
+}
+
 }  // namespace installer

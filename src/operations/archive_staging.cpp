@@ -72,8 +72,9 @@ class StagingFilter : public TarListener {
     if (!error_.empty() || !chooser_.Take(member, path_, runs_)) return;
     const std::string& path = path_;
     const std::string named = "member " + Quoted(member.name);
-    if (std::string_view(path).substr(0, path.find('/')).starts_with(kStagingPrefix))
-      return Refuse(named + ": names beginning with " + std::string(kStagingPrefix) +
+    if (IsInstallersOwnName(path))
+      return Refuse(named + ": " + std::string(kInstallerDirectoryName) +
+                    " and names beginning with " + std::string(kStagingPrefix) +
                     " are the installer's own; rename it in the archive");
     const bool through = !EachDirectoryAbove(path, [&](std::string_view above) {
       const auto found = places_.find(above);

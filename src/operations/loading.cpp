@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -21,13 +22,17 @@
 #include "medium/toc_entry.h"
 #include "operations/archive_file.h"
 #include "operations/archive_staging.h"
+#include "operations/commit_journal.h"
 #include "operations/held_signal.h"
+#include "operations/installer_directory.h"
 #include "operations/listing_name.h"
 #include "operations/medium_checksums.h"
 #include "operations/member_choice.h"
 #include "operations/placement.h"
 #include "operations/progress_line.h"
+#include "operations/recovery.h"
 #include "operations/staging_area.h"
+#include "operations/test_seams.h"
 #include "system/signals.h"
 
 namespace installer {
@@ -173,20 +178,77 @@ constexpr std::string_view kLoadCompleteNotice =
 // A signal ended the load: its programs were ended and waited for, nothing
 // was moved into place. An interrupt from the terminal ends it as a failed
 // run; any other as the signal does, once the staging directory is gone.
-[[noreturn]] void Stopped(Console& console, StagingArea& area, int signal_number) {
+[[noreturn]] void Stopped(Console& console, StagingArea& area, InstallerDirectory& own,
+                          int signal_number) {
   if (signal_number == SIGINT) FailLoading(console);
   if (signal_number == SIGXCPU) FailLoading(console, "install: CPU time limit exceeded");
   area.Remove();
+  own.Release();
   StartEnding(signal_number);
   EraseProgress();
   EndBySignal(console, signal_number);
+}
+
+// Moves everything planned into place, all or nothing: what it will do is
+// written and synced in the installer's own directory first, so a run
+// killed at any instant leaves a journal the next run plays back. Once the
+// moves are made, the install directory's file system is synced before the
+// journal goes: a load that says it finished is on the disk. Anything that
+// fails undoes the commit and fails the load; a path the undo cannot
+// restore is named, the journal kept.
+void Commit(Console& console, InstallerDirectory& own, StagingArea& area, Placement& placement) {
+  const int own_fd = own.fd();
+  RemoveTree(own_fd, kParkName);
+  if (::mkdirat(own_fd, kParkName, 0700) != 0)
+    FailLoading(console, own.path() + "/" + kParkName + ": " + std::strerror(errno));
+  const int park = ::openat(own_fd, kParkName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (park < 0) FailLoading(console, own.path() + "/" + kParkName + ": " + std::strerror(errno));
+  struct Park {
+    int own_fd, fd;
+    ~Park() {
+      ::close(fd);
+      if (own_fd >= 0) RemoveTree(own_fd, kParkName);
+    }
+  } park_guard{own_fd, park};
+  if (const std::string problem = placement.Prepare(park); !problem.empty())
+    FailLoading(console, problem);
+  Journal journal = placement.MakeJournal();
+  journal.stagings.push_back(area.name());
+  if (const std::string problem = WriteJournal(own_fd, journal); !problem.empty())
+    FailLoading(console, own.install_path() + "/" + problem);
+  std::vector<std::string> unrestored;
+  std::string problem = placement.Carry(park, journal, KillAtStepForTest, unrestored);
+  if (problem.empty() && ::syncfs(own.install_fd()) != 0) {
+    problem = own.install_path() + ": the load could not be synced: " + std::strerror(errno);
+    unrestored = UndoSteps(own.install_fd(), park, journal, journal.steps.size());
+  }
+  if (!problem.empty()) {
+    EraseProgress();
+    console.Flush();
+    console.err() << problem << '\n';
+    if (!unrestored.empty()) {
+      for (const std::string& line : unrestored)
+        console.err() << "install: " << own.install_path() << "/" << line << '\n';
+      console.err() << "install: " << own.install_path()
+                    << ": the failed load is not entirely undone; its journal stays in "
+                    << own.path() << " for `install --recover` once the paths named are mended\n";
+      park_guard.own_fd = -1;  // the park holds what is not restored
+      FailLoading(console);
+    }
+    if (const std::string why = RemoveJournal(own_fd); !why.empty())
+      console.err() << "install: " << own.install_path() << "/" << why << '\n';
+    FailLoading(console);
+  }
+  if (const std::string why = RemoveJournal(own_fd); !why.empty())
+    FailLoading(console, own.install_path() + "/" + why);
+  area.Remove();
 }
 
 }  // namespace
 
 void RunTAR(Console& console, CommandRunner& runner, const std::string& distribution_directory,
             const std::string& toc_path, const std::string& selection_file, int name_variant_index,
-            bool list, bool progress) {
+            bool list, bool progress, InstallerDirectory* own) {
   SetSignalNotice({});
   console << '\n';
   console.Flush();
@@ -228,7 +290,8 @@ void RunTAR(Console& console, CommandRunner& runner, const std::string& distribu
   };
 
   // Everything is staged inside the install directory (the current
-  // directory) before anything moves into place.
+  // directory) before anything moves into place, under the lock of the
+  // installer's own directory there.
   const int install_fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (install_fd < 0) FailLoading(console, std::string("install directory: ") + std::strerror(errno));
   struct CloseInstall {
@@ -236,7 +299,12 @@ void RunTAR(Console& console, CommandRunner& runner, const std::string& distribu
     ~CloseInstall() { ::close(fd); }
   } close_install{install_fd};
   DescriptorReserve reserve;
-  StagingArea area(install_fd);
+  std::unique_ptr<InstallerDirectory> own_taken;
+  if (own == nullptr) {
+    own_taken = TakeInstallDirectory(console, install_fd, ".", true);
+    own = own_taken.get();
+  }
+  StagingArea area(install_fd, own->fd());
   struct GiveBack {
     DescriptorReserve& reserve;
     ~GiveBack() { reserve.GiveBack(); }
@@ -261,7 +329,7 @@ void RunTAR(Console& console, CommandRunner& runner, const std::string& distribu
     StagedArchive& archive = staged[k];
     archive = StageArchive(runner, file.fd(), naming.probe_index >= 0, !expected.checksum.empty(),
                            chooser, staging_fd, add_progress);
-    if (archive.signal != 0) Stopped(console, area, archive.signal);
+    if (archive.signal != 0) Stopped(console, area, *own, archive.signal);
     // A checksum that differs says most: the file is not the vendor's.
     if (archive.checksum != expected.checksum)
       FailLoading(console, file.path() + ": checksum does not match the medium's list " +
@@ -289,7 +357,7 @@ void RunTAR(Console& console, CommandRunner& runner, const std::string& distribu
   // signal is looked for between them, and last before the commit.
   const auto stop_on_signal = [&] {
     if (const int signal_number = SignalEndingWork(); signal_number != 0)
-      Stopped(console, area, signal_number);
+      Stopped(console, area, *own, signal_number);
   };
   stop_on_signal();
   Placement placement(install_fd, staging_fds, run_members);
@@ -297,16 +365,17 @@ void RunTAR(Console& console, CommandRunner& runner, const std::string& distribu
   if (const std::string problem = placement.Plan(); !problem.empty())
     FailLoading(console, problem);
   stop_on_signal();
-  int signal_number = 0;
-  if (const std::string problem = placement.Carry(signal_number); !problem.empty())
-    FailLoading(console, problem);
-  if (signal_number != 0) Stopped(console, area, signal_number);
+  PauseBeforeCommitForTest();
+  // Once the commit has begun, a signal waits for it and its sync.
+  Commit(console, *own, area, placement);
   EraseProgress();
   area.Remove();
-  // The load is complete: a signal from here on (the listing may wait on a
-  // full output) ends the run at once, saying so.
+  // The load is complete and on the disk: a signal that came during the
+  // commit, or comes from here on (the listing may wait on a full output),
+  // ends the run at once, saying so.
   SetSignalNotice(kLoadCompleteNotice);
   watched.End();
+  if (PendingSignal() != 0) own->Release();
   HonourHeldSignal(console);
   if (list)
     for (const std::vector<RunMember>& run : run_members)

@@ -9,6 +9,7 @@ namespace installer {
 
 class Console;
 class CommandRunner;
+class InstallerDirectory;
 
 // Loads the selection. Each archive is opened once, as a regular file, and
 // read once before anything is extracted from it: its members, and its
@@ -25,8 +26,14 @@ class CommandRunner;
 // With `progress`, a line on the console's error stream tells how far the
 // reads of the archives have come; it is erased before the load reports
 // anything or ends.
+// The load holds the lock of the installer's own directory `own` (taken by
+// the caller, with any interrupted load played back); without one, it takes
+// it itself, waiting for another run that holds it. The commit writes a
+// journal there before its first move, and syncs the install directory's
+// file system before "Finished": a signal that comes once the commit began
+// is acted on after that, the load complete.
 void RunTAR(Console& console, CommandRunner& runner, const std::string& distribution_directory,
             const std::string& toc_path, const std::string& selection_file, int name_variant_index,
-            bool list, bool progress = false);
+            bool list, bool progress = false, InstallerDirectory* own = nullptr);
 
 }  // namespace installer

@@ -7,18 +7,23 @@
 // move is decided before the first is made: a symbolic link where a
 // member's directory or a directory member goes, or anything else that
 // would stop a move, fails the load with the install directory untouched.
-// The moves are renames on one file system, never through a link, and what
-// they replace is kept in the staging directory until the load is done,
-// so that a failure or a signal midway undoes them.
+// The moves are renames on one file system, each relative to a directory
+// opened one component at a time without following a link and matched by
+// device and inode to what the plan saw, with a single name. What they
+// replace is parked in the installer's own directory, and a journal written
+// before the first move says how to undo them, so that a failure midway, or
+// a later run after a kill, puts everything back.
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "operations/archive_staging.h"
+#include "operations/commit_journal.h"
 
 namespace installer {
 
@@ -41,11 +46,25 @@ class Placement {
   // Nothing is changed.
   std::string Plan();
 
-  // Makes the moves planned, then gives the directories their attributes
-  // as the archives carry them. On a failure, or a signal that ends the
-  // load (set in `signal_number`), everything done is undone first.
+  // Readies in the park (a directory of the installer's own, open as
+  // `park_fd`) what the moves will need: the directories to make and the
+  // members that replace something. The install directory is not touched.
   // Returns why it failed, or an empty string.
-  std::string Carry(int& signal_number);
+  std::string Prepare(int park_fd);
+
+  // What the commit will do, for the journal.
+  Journal MakeJournal() const;
+
+  // Makes the moves planned, then gives the directories their attributes
+  // as the archives carry them, through descriptors of the directories
+  // themselves. `before_step` is called before each step with its index
+  // (and with the number of steps before the attributes). On a failure,
+  // everything done is undone first: returns why it failed, and in
+  // `unrestored` each path the undo could not restore; an empty string
+  // when everything is in place.
+  std::string Carry(int park_fd, const Journal& journal,
+                    const std::function<void(std::size_t)>& before_step,
+                    std::vector<std::string>& unrestored);
 
  private:
   enum class OpKind { kMakeDirectory, kMove, kExchange };
@@ -53,6 +72,8 @@ class Placement {
     OpKind kind;
     int archive;
     std::string_view path;
+    FileIdentity placed{};    // what the step puts at `path`
+    FileIdentity replaced{};  // what stood there (kExchange)
   };
   // What a path is, as the plan goes on: its kind ('5' directory, '2'
   // symbolic link, '0' anything else, 'A' nothing), and where what lies
@@ -63,13 +84,15 @@ class Placement {
   struct State {
     char kind;
     int below;
+    FileIdentity identity{};  // what the install directory holds there
   };
 
   State Look(std::string_view path);
   State Staged(int archive, std::string_view path) const;
   std::string PlaceMember(int run, const RunMember& member);
-  bool Perform(const Op& op, bool undo);
-  void Undo(std::size_t done);
+  void Remember(std::string_view path, const State& state);
+  FileIdentity StagedIdentity(int archive, std::string_view path) const;
+  std::string Perform(std::size_t index, int park_fd, int parent);
 
   int install_fd_;
   std::vector<int> staging_fds_;
@@ -81,6 +104,11 @@ class Placement {
   std::unordered_map<std::string_view, State> overlay_;
   std::unordered_map<std::string_view, bool> filled_;  // directories that receive members
   std::vector<Op> ops_;
+  // Each directory the commit goes through or changes, as the plan saw it
+  // (or as the commit makes it); the directories of the install directory
+  // among them, whose entries or attributes the commit changes.
+  std::unordered_map<std::string_view, FileIdentity> identities_;
+  std::unordered_map<std::string_view, bool> on_disk_;
   // The attributes each directory member gets at the end, from the
   // staging directory of the last run that extracts it.
   std::vector<std::pair<std::string_view, struct stat>> attributes_;

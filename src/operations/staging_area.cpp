@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,36 +63,80 @@ bool RemoveTree(int parent_fd, const std::string& name) {
   return all;
 }
 
-StagingArea::StagingArea(int install_fd) : install_fd_(install_fd) {
-  // What killed loads left: directories of the installer's name that no
-  // load holds locked.
-  if (DIR* dir = ::fdopendir(::dup(install_fd))) {
-    std::vector<std::string> stale;
-    while (const dirent* entry = ::readdir(dir))
-      if (std::string_view(entry->d_name).starts_with(kStagingPrefix))
-        stale.emplace_back(entry->d_name);
-    ::closedir(dir);
-    for (const std::string& name : stale) {
-      const int fd = ::openat(install_fd, name.c_str(), kDirectoryFlags);
-      if (fd < 0) continue;
-      const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-      ::close(fd);
-      if (!held) RemoveTree(install_fd, name);
-    }
+namespace {
+
+constexpr std::string_view kMarkPrefix = "staging-";
+
+// The mark of the staging directory `name`, or empty when `name` is not of
+// the form the installer gives its staging directories.
+std::string MarkOf(std::string_view name) {
+  if (!name.starts_with(kStagingPrefix)) return {};
+  const std::string_view suffix = name.substr(kStagingPrefix.size());
+  if (suffix.size() != 8) return {};
+  for (const char c : suffix)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return {};
+  return std::string(kMarkPrefix) + std::string(suffix);
+}
+
+// Removes the staging directory `name` when it is the installer's own.
+bool RemoveOwnStaging(int install_fd, const std::string& name) {
+  if (MarkOf(name).empty()) return false;
+  struct stat status {};
+  if (::fstatat(install_fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT;
+  if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()) return false;
+  return RemoveTree(install_fd, name);
+}
+
+}  // namespace
+
+bool RemoveStaleStaging(int install_fd, int own_fd, const std::vector<std::string>& names) {
+  bool all = true;
+  for (const std::string& name : names) all = RemoveOwnStaging(install_fd, name) && all;
+  DIR* dir = ::fdopendir(::dup(own_fd));
+  if (dir == nullptr) return false;
+  std::vector<std::string> marks;
+  while (const dirent* entry = ::readdir(dir))
+    if (std::string_view(entry->d_name).starts_with(kMarkPrefix)) marks.emplace_back(entry->d_name);
+  ::closedir(dir);
+  for (const std::string& mark : marks) {
+    const std::string name =
+        std::string(kStagingPrefix) + mark.substr(kMarkPrefix.size());
+    if (MarkOf(name) != mark) continue;
+    if (RemoveOwnStaging(install_fd, name))
+      ::unlinkat(own_fd, mark.c_str(), 0);
+    else
+      all = false;
   }
+  return all;
+}
+
+StagingArea::StagingArea(int install_fd, int own_fd) : install_fd_(install_fd), own_fd_(own_fd) {
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
     const std::string name = std::string(kStagingPrefix) + suffix;
-    if (::mkdirat(install_fd, name.c_str(), 0700) != 0) {
+    // The mark first: a staging directory without one is never taken for
+    // the installer's.
+    const int mark = ::openat(own_fd, MarkOf(name).c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (mark < 0) {
       if (errno == EEXIST) continue;
       error_ = std::strerror(errno);
       return;
     }
+    ::close(mark);
+    if (::mkdirat(install_fd, name.c_str(), 0700) != 0) {
+      const int saved = errno;
+      ::unlinkat(own_fd, MarkOf(name).c_str(), 0);
+      if (saved == EEXIST) continue;
+      error_ = std::strerror(saved);
+      return;
+    }
     name_ = name;
     fd_ = ::openat(install_fd, name.c_str(), kDirectoryFlags);
-    if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0) {
+    if (fd_ < 0) {
       error_ = std::strerror(errno);
       Remove();
     }
@@ -123,7 +166,7 @@ void StagingArea::Remove() {
   for (const int fd : archive_fds_) ::close(fd);
   archive_fds_.clear();
   if (name_.empty()) return;
-  RemoveTree(install_fd_, name_);
+  if (RemoveTree(install_fd_, name_)) ::unlinkat(own_fd_, MarkOf(name_).c_str(), 0);
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   name_.clear();

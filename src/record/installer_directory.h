@@ -3,11 +3,13 @@
 // the names of what it holds. Every part of the system that names them
 // takes them from here.
 
+#include "medium/member_path.h"
+
 namespace installer {
 
-// The hidden directory that belongs to the installer: never a member,
-// never listed, verified, removed or counted as a package's path.
-inline constexpr char kInstallerDirectoryName[] = ".plx-installer";
+// The hidden directory that belongs to the installer (kInstallerDirectoryText,
+// medium/member_path.h): never a member, never listed, verified, removed or
+// counted as a package's path.
 
 // The record of the packages installed, in that directory.
 inline constexpr char kRecordFileName[] = "record";

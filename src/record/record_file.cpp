@@ -88,28 +88,28 @@ RecordRead ReadRecord(int installer_dir) {
 }
 
 RecordRead ReadInstalledRecord(int install_dir) {
-  const int dir = ::openat(install_dir, kInstallerDirectoryName,
+  const int dir = ::openat(install_dir, kInstallerDirectoryText,
                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (dir < 0) {
     if (errno == ENOENT) return {};
     return Problem(RecordRead::Status::kUnreadable,
                    errno == ENOTDIR || errno == ELOOP ? "not a directory" : std::strerror(errno),
-                   kInstallerDirectoryName);
+                   kInstallerDirectoryText);
   }
   struct stat status {};
   std::optional<std::string> untrusted;
   if (::fstat(dir, &status) != 0) {
     const int error = errno;
     ::close(dir);
-    return Problem(RecordRead::Status::kUnreadable, std::strerror(error), kInstallerDirectoryName);
+    return Problem(RecordRead::Status::kUnreadable, std::strerror(error), kInstallerDirectoryText);
   }
   if (auto why = UntrustedBecause(status)) {
     ::close(dir);
-    return Problem(RecordRead::Status::kUntrusted, *why, kInstallerDirectoryName);
+    return Problem(RecordRead::Status::kUntrusted, *why, kInstallerDirectoryText);
   }
   RecordRead read = ReadRecord(dir);
   ::close(dir);
-  if (!read.where.empty()) read.where = std::string(kInstallerDirectoryName) + "/" + read.where;
+  if (!read.where.empty()) read.where = std::string(kInstallerDirectoryText) + "/" + read.where;
   return read;
 }
 
@@ -136,7 +136,7 @@ std::optional<std::string> StageRecord(int installer_dir, const Record& record) 
 std::optional<std::string> InstallStagedRecord(int installer_dir) {
   if (::renameat(installer_dir, kRecordTemporaryName, installer_dir, kRecordFileName) != 0)
     return Failed(kRecordTemporaryName, "rename", errno);
-  if (::fsync(installer_dir) != 0) return Failed(kInstallerDirectoryName, "fsync", errno);
+  if (::fsync(installer_dir) != 0) return Failed(kInstallerDirectoryText, "fsync", errno);
   return std::nullopt;
 }
 
@@ -157,7 +157,7 @@ std::optional<std::string> SetRecordAside(int installer_dir, std::string& aside)
     if (::renameat2(installer_dir, kRecordFileName, installer_dir, name.c_str(),
                     RENAME_NOREPLACE) == 0) {
       aside = name;
-      if (::fsync(installer_dir) != 0) return Failed(kInstallerDirectoryName, "fsync", errno);
+      if (::fsync(installer_dir) != 0) return Failed(kInstallerDirectoryText, "fsync", errno);
       return std::nullopt;
     }
     // Where the file system cannot rename without replacing, a second
@@ -167,7 +167,7 @@ std::optional<std::string> SetRecordAside(int installer_dir, std::string& aside)
       if (::unlinkat(installer_dir, kRecordFileName, 0) != 0)
         return Failed(kRecordFileName, "unlink", errno);
       aside = name;
-      if (::fsync(installer_dir) != 0) return Failed(kInstallerDirectoryName, "fsync", errno);
+      if (::fsync(installer_dir) != 0) return Failed(kInstallerDirectoryText, "fsync", errno);
       return std::nullopt;
     }
     if (errno != EEXIST) return Failed(kRecordFileName, "rename", errno);

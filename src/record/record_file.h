@@ -39,7 +39,7 @@ struct RecordRead {
 RecordRead ReadRecord(int installer_dir);
 
 // Reads the record of the install directory open as `install_dir`: its
-// kInstallerDirectoryName (not followed when a link) must be a directory
+// kInstallerDirectoryText (not followed when a link) must be a directory
 // owned by the running user or root and writable by no one else. No
 // installer directory is kAbsent.
 RecordRead ReadInstalledRecord(int install_dir);

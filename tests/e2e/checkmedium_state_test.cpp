@@ -51,6 +51,7 @@ std::string NothingInstalled(const std::string& medium, const std::string& insta
          "  \"medium\": \"" + medium + "\",\n"
          "  \"install_dir\": \"" + install + "\",\n"
          "  \"install_dir_exists\": " + (exists ? "true" : "false") + ",\n"
+         "  \"interrupted_load\": false,\n"
          "  \"packages\": [\n"
          "    {\n"
          "      \"module\": \"Base tools\", \"module_number\": \"01\",\n"

@@ -277,6 +277,10 @@ TEST_F(UnattendedTest, UsageErrorsEndWithStatusTwo) {
        "unknown mode: --remove; the first word must be -load, -verify or -remove"},
       {{"-Load", "--medium", m, "--install-dir", d},
        "unknown mode: -Load; the first word must be -load, -verify or -remove"},
+      {{"-verify", "--medium", m, "--install-dir", "/x", "--no-wait"},
+       "--no-wait is not an option of -verify"},
+      {{"--recover"}, "--install-dir is missing"},
+      {{"--recover", "--install-dir", "rel"}, "--install-dir must be an absolute path: rel"},
   };
   dir.Write("sel", "Base tools\tall\n");
   for (const auto& c : cases) {
@@ -287,10 +291,11 @@ TEST_F(UnattendedTest, UsageErrorsEndWithStatusTwo) {
               "install: " + c.why +
                   "\nUsage: install <-help | -load | -remove | -verify>\n"
                   "       install -load   --medium DIR --install-dir DIR [--selection FILE] "
-                  "[--list]\n"
+                  "[--list] [--no-wait]\n"
                   "       install -verify --medium DIR --install-dir DIR [--selection FILE]\n"
                   "       install -remove --medium DIR --install-dir DIR --selection FILE "
-                  "[--list]\n")
+                  "[--list] [--no-wait]\n"
+                  "       install --recover --install-dir DIR [--no-wait]\n")
         << c.why;
     EXPECT_FALSE(dir.Exists("new")) << c.why;
   }

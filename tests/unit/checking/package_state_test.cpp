@@ -97,6 +97,7 @@ TEST(StateJsonTest, WholeText) {
             "  \"medium\": \"/m\\\"edium\",\n"
             "  \"install_dir\": \"/opt/x\",\n"
             "  \"install_dir_exists\": true,\n"
+            "  \"interrupted_load\": false,\n"
             "  \"packages\": [\n"
             "    {\n"
             "      \"module\": \"Base tools\", \"module_number\": \"01\",\n"
@@ -128,7 +129,8 @@ TEST(StateJsonTest, NoPackages) {
   report.install_dir = "/i";
   EXPECT_EQ(StateJson(report),
             "{\n  \"medium\": \"/m\",\n  \"install_dir\": \"/i\",\n"
-            "  \"install_dir_exists\": false,\n  \"packages\": []\n}\n");
+            "  \"install_dir_exists\": false,\n  \"interrupted_load\": false,\n"
+            "  \"packages\": []\n}\n");
 }
 
 }  // namespace

@@ -621,6 +621,8 @@ TEST(LoadingTest, HostileArchivesWriteNothing) {
            .Add(sized_hard_link("decoy", "00000002000"), data_block)
            .Bytes(),
        {"target", "decoy"}},
+      {"a member in the installer's own directory",
+       TarBuilder().File(".plx-installer/journal", evil).Bytes(), {".plx-installer/journal"}},
   };
   for (const bool listed : {false, true}) {
     for (const Case& c : cases) {
@@ -908,16 +910,24 @@ TEST(LoadingTest, AReinstallReplacesEveryMember) {
 }
 
 // A staging directory that a killed load left is removed by the next load
-// into that directory; one that a running load holds is not.
+// into that directory when the installer's own directory marks it; anything
+// else named like one is left alone.
 TEST(LoadingTest, AStagingDirectoryLeftBehindIsRemovedByTheNextLoad) {
   Scene s;
   s.Stage({"a"});
   s.MakeArchive("02.tar", {"a"});
   s.install.Write(".plx-load-0badf00d/0/half-written", "x");
+  s.install.Write(".plx-installer/staging-0badf00d", "");
+  ASSERT_EQ(chmod((s.install / ".plx-installer").c_str(), 0700), 0);
+  s.install.Write(".plx-load-notes/mine", "another user's notes");
+  s.install.Write(".plx-load-0000cafe/unmarked", "x");
   s.install.Write(".plx-loader", "not the installer's");
   s.WriteSelection(Entry("02", "a"));
   EXPECT_EQ(s.Load(), -1) << s.t.err.str();
-  EXPECT_EQ(s.install.List(), (std::vector<std::string>{".plx-loader", "a"}));
+  EXPECT_EQ(s.install.List(),
+            (std::vector<std::string>{".plx-load-0000cafe/", ".plx-load-0000cafe/unmarked",
+                                      ".plx-load-notes/", ".plx-load-notes/mine", ".plx-loader",
+                                      "a"}));
 }
 
 TEST(LoadingTest, EmptySelectionRunsNothing) {
