@@ -46,7 +46,7 @@ class RecordQuestions {
         out_(out),
         err_(err),
         install_dir_(AbsolutePath(options.install_dir)),
-        record_path_(install_dir_ + (install_dir_ == "/" ? "" : "/") + kInstallerDirectoryName +
+        record_path_(install_dir_ + (install_dir_ == "/" ? "" : "/") + kInstallerDirectoryText +
                      "/" + kRecordFileName) {}
 
   ~RecordQuestions() {

@@ -45,7 +45,7 @@ class RecordQueries : public ::testing::Test {
       ASSERT_EQ(::utimensat(AT_FDCWD, (Install() + "/" + path).c_str(), times, AT_SYMLINK_NOFOLLOW),
                 0);
     }
-    scratch_.MakeDir(std::string("install/") + installer::kInstallerDirectoryName);
+    scratch_.MakeDir(std::string("install/") + installer::kInstallerDirectoryText);
     ::chmod(Own().c_str(), 0755);
     const int root = ::open(Install().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(root, 0);
@@ -71,7 +71,7 @@ class RecordQueries : public ::testing::Test {
 
   std::string Install() const { return scratch_ / "install"; }
   std::string Own() const {
-    return scratch_ / (std::string("install/") + installer::kInstallerDirectoryName);
+    return scratch_ / (std::string("install/") + installer::kInstallerDirectoryText);
   }
   std::string RecordPath() const { return Own() + "/" + installer::kRecordFileName; }
 

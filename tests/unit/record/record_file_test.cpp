@@ -34,7 +34,7 @@ Record OnePackage(const std::string& title) {
 class RecordFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    scratch_.MakeDir(std::string("install/") + kInstallerDirectoryName);
+    scratch_.MakeDir(std::string("install/") + kInstallerDirectoryText);
     ::chmod(Own().c_str(), 0755);
     install_ = ::open((scratch_ / "install").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     own_ = ::open(Own().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -45,7 +45,7 @@ class RecordFileTest : public ::testing::Test {
     ::close(own_);
     ::close(install_);
   }
-  std::string Own() const { return scratch_ / (std::string("install/") + kInstallerDirectoryName); }
+  std::string Own() const { return scratch_ / (std::string("install/") + kInstallerDirectoryText); }
   std::string At(const std::string& name) const { return Own() + "/" + name; }
 
   ScratchDir scratch_;
@@ -61,7 +61,7 @@ TEST_F(RecordFileTest, WrittenWholeAndReadBack) {
   const RecordRead read = ReadInstalledRecord(install_);
   ASSERT_EQ(read.status, RecordRead::Status::kRead) << read.problem;
   EXPECT_EQ(read.record, OnePackage("Editor"));
-  EXPECT_FALSE(scratch_.Exists(std::string("install/") + kInstallerDirectoryName + "/" +
+  EXPECT_FALSE(scratch_.Exists(std::string("install/") + kInstallerDirectoryText + "/" +
                                kRecordTemporaryName));
   struct stat status {};
   ASSERT_EQ(::stat(At(kRecordFileName).c_str(), &status), 0);
@@ -85,7 +85,7 @@ TEST_F(RecordFileTest, AFailedWriteChangesNothing) {
               std::string("record.new: write: No space left on device"));
   }
   EXPECT_EQ(ReadRecord(own_).record, OnePackage("Editor"));
-  EXPECT_FALSE(scratch_.Exists(std::string("install/") + kInstallerDirectoryName + "/" +
+  EXPECT_FALSE(scratch_.Exists(std::string("install/") + kInstallerDirectoryText + "/" +
                                kRecordTemporaryName));
 }
 
@@ -108,7 +108,7 @@ TEST_F(RecordFileTest, WhatCannotBeUsedIsNamed) {
     std::function<void()> make;
     Status status;
     std::string problem;
-    std::string where = std::string(kInstallerDirectoryName) + "/record";
+    std::string where = std::string(kInstallerDirectoryText) + "/record";
   };
   const std::string record = At(kRecordFileName);
   const std::vector<Case> cases = {
@@ -127,7 +127,7 @@ TEST_F(RecordFileTest, WhatCannotBeUsedIsNamed) {
        },
        Status::kUntrusted, "writable by others"},
       {"its directory writable by its group", [&] { ::chmod(Own().c_str(), 0775); },
-       Status::kUntrusted, "writable by its group", kInstallerDirectoryName},
+       Status::kUntrusted, "writable by its group", kInstallerDirectoryText},
   };
   for (const Case& c : cases) {
     c.make();
