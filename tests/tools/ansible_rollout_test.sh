@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The Ansible role of contrib/ansible, run as an administrator runs it: its
+# The Ansible collection of contrib/ansible, built and installed from its
+# tarball, run as an administrator runs it: its
 # example playbook against four hosts on this machine (local connection,
 # the hosts in parallel, modules piped to Python), each with its own
 # medium, install directory and packages, from an inventory in the
@@ -147,12 +148,19 @@ product:
 INVENTORY
 
 export HOME=$scratch/home PATH=$scratch/bin:$PATH ANSIBLE_NOCOLOR=1 ANSIBLE_FORCE_COLOR=0
-export ANSIBLE_ROLES_PATH=$source_dir/contrib/ansible/roles ANSIBLE_LOCAL_TEMP=$scratch/home/tmp
+export ANSIBLE_LOCAL_TEMP=$scratch/home/tmp
 export ANSIBLE_REMOTE_TEMP=$scratch/home/remote-tmp ANSIBLE_HOST_KEY_CHECKING=False
 # Every host at once, each module piped to its Python.
 export ANSIBLE_FORKS=10 ANSIBLE_PIPELINING=True
 failures=0
 out=""
+
+# The collection as administrators get it: built into its tarball and
+# installed from it.
+export ANSIBLE_COLLECTIONS_PATH=$scratch/collections
+out=$(cd "$scratch" && ansible-galaxy collection build "$source_dir/contrib/ansible" &&
+  ansible-galaxy collection install -p "$ANSIBLE_COLLECTIONS_PATH" "$scratch"/plx-install_medium-*.tar.gz 2>&1) ||
+  { echo "FAIL the collection builds and installs"; echo "$out"; exit 1; }
 
 # playbook [-i INVENTORY] OPTION...: the example playbook, against the
 # hosts of inventory.yml unless told.
@@ -170,7 +178,7 @@ playbook() {
 # "failed early" when an earlier task of the role failed the host.
 verdict() {
   awk -v host="$1" '
-    /^TASK \[install_medium : The product from the medium/ { on = 1; next }
+    /^TASK \[(plx\.install_medium\.)?install_medium : The product from the medium/ { on = 1; next }
     /^(TASK|PLAY RECAP)/ { on = 0 }
     on && index($0, "changed: [" host "]") == 1 { print "changed" }
     on && index($0, "ok: [" host "]") == 1 { print "ok" }

@@ -1,4 +1,6 @@
-#!/usr/bin/python3
+#!/usr/bin/python
+# Copyright: the install maintainers
+# Apache License 2.0 (see https://www.apache.org/licenses/LICENSE-2.0)
 # Loads, verifies or removes a product from an installation medium on a
 # managed host, and tells Ansible what it did.
 #
@@ -7,6 +9,9 @@
 # medium's installer in its unattended form ("install -load --medium ...
 # --install-dir ... --selection FILE"). The packages to take are written as
 # that form's selection file: one "MODULE TITLE<TAB>CHOICE" line each.
+
+from __future__ import (absolute_import, division, print_function)
+__metaclass__ = type
 
 import json
 import os
@@ -120,8 +125,24 @@ options:
         C(changed) instead of failing.
     type: bool
     default: false
+attributes:
+  check_mode:
+    description: Can run in check mode and return the changed status prediction
+      without modifying the target.
+    support: full
+    details: >-
+      A host on recorded answers reports C(changed) when a package the answers
+      could take is not installed, since only the installer knows what they take.
+  diff_mode:
+    description: Will return details on what has changed (or possibly needs changing
+      in check mode), when in diff mode.
+    support: full
+    details: The paths a load adds or replaces and a removal deletes, one per line.
+  platform:
+    description: Target OS/families that can be operated against.
+    support: full
+    platforms: posix
 notes:
-  - Supports check mode and diff mode.
   - Paths are judged by their own status, as C(checkmedium --state) judges
     them; a symbolic link whose target is outside the product, or missing,
     counts as present.
@@ -135,7 +156,7 @@ author:
 
 EXAMPLES = r"""
 - name: Load the file viewer and the sample maps
-  install_medium:
+  plx.install_medium.install_medium:
     medium: /mnt/cdrom
     install_dir: /opt/product
     packages:
@@ -144,7 +165,7 @@ EXAMPLES = r"""
       Documentation: none
 
 - name: Fail when one of them is not installed as the medium has it
-  install_medium:
+  plx.install_medium.install_medium:
     mode: verify
     medium: /mnt/cdrom
     install_dir: /opt/product
@@ -153,7 +174,7 @@ EXAMPLES = r"""
       Sample data: [Sample maps]
 
 - name: Remove every optional package of Sample data, and nothing else
-  install_medium:
+  plx.install_medium.install_medium:
     mode: remove
     medium: /mnt/cdrom
     install_dir: /opt/product
