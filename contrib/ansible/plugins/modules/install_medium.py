@@ -112,19 +112,14 @@ options:
     type: path
   trusted_dir:
     description:
-      - The directory of trusted keyrings the installer reads when
-        I(keyring) is not given; when it holds a C(*.gpg) file,
-        C(checkmedium) gets it as C(--keyring), so that a medium those keys
-        refuse fails in check mode too.
+      - The directory of trusted keyrings (C(*.gpg)) when I(keyring) is not
+        given. When it holds a C(*.gpg) file, C(checkmedium) gets it as
+        C(--keyring), so that a medium those keys refuse fails in check mode
+        too, and a directory other than the installer's own
+        (C(/etc/install-medium/trusted.gpg.d)) is given to the installer as
+        C(INSTALL_MEDIUM_KEYRING).
     type: path
     default: /etc/install-medium/trusted.gpg.d
-  medium_pending:
-    description:
-      - The medium is about to be copied to I(medium) but check mode left it
-        out; when I(medium) is not there yet, check mode then reports
-        C(changed) instead of failing.
-    type: bool
-    default: false
 attributes:
   check_mode:
     description: Can run in check mode and return the changed status prediction
@@ -151,7 +146,7 @@ requirements:
     I(answers) are given
   - C(checkmedium) with C(--state) on the host
 author:
-  - install
+  - install maintainers
 """
 
 EXAMPLES = r"""
@@ -190,7 +185,7 @@ msg:
   sample: "loaded: 2 package(s) not installed before (Base tools/File viewer, Sample data/Sample maps)"
 selection:
   description: The selection file given to the installer and to C(checkmedium).
-  returned: when I(packages) is used
+  returned: with C(-vvv), when I(packages) is used
   type: str
   sample: "Base tools\tFile viewer\nSample data\tSample maps\n"
 packages:
@@ -200,24 +195,29 @@ packages:
       C(module_number), C(package), C(number), C(required), C(default),
       C(selected), C(state) (C(installed), C(absent), C(partial),
       C(different)), C(paths), C(absent) and C(different).
-  returned: when the medium could be read
+  returned: with C(-vvv), when the medium could be read
   type: list
   elements: dict
 added:
   description: Paths a load adds (absent from the install directory).
-  returned: when the medium could be read
+  returned: with C(-vvv), when the medium could be read
   type: list
   elements: str
 replaced:
   description: Paths a load puts back as the medium has them (present, but different).
-  returned: when the medium could be read
+  returned: with C(-vvv), when the medium could be read
   type: list
   elements: str
 removed:
   description: Paths a removal deletes (present paths of the packages removed).
-  returned: when the medium could be read
+  returned: with C(-vvv), when the medium could be read
   type: list
   elements: str
+paths:
+  description: How many paths a load adds or replaces, and a removal deletes.
+  returned: when the medium could be read
+  type: dict
+  sample: {"added": 3, "replaced": 1, "removed": 0}
 not_installed:
   description: The selected packages that are not installed, as C(MODULE/PACKAGE (STATE)).
   returned: when the medium could be read
@@ -229,14 +229,28 @@ rc:
   type: int
 stdout:
   description: What the installer wrote on its standard output.
-  returned: when the installer ran
+  returned: with C(-vvv), when the installer ran
   type: str
 stderr:
   description: What the installer wrote on its error stream.
-  returned: when the installer ran
+  returned: with C(-vvv), when the installer ran
+  type: str
+checkmedium_stderr:
+  description: What C(checkmedium) wrote on its error stream when it failed.
+  returned: with C(-vvv), when C(checkmedium) failed
   type: str
 """
 
+# The verbosity (-vvv) from which a result carries its details: the state
+# of every package, every path, the programs' output. Without it a result
+# stays small however large the medium.
+DETAILS_VERBOSITY = 3
+# The results that only that verbosity shows.
+DETAILS = ("selection", "packages", "added", "replaced", "removed", "stdout", "stderr",
+           "checkmedium_stderr")
+
+# Where the installer looks for trusted keyrings unless told otherwise.
+TRUSTED_DIR = "/etc/install-medium/trusted.gpg.d"
 # Lines an installer or checkmedium prints beside the reason of a failure,
 # which say nothing about it.
 NOT_A_REASON = (
@@ -359,6 +373,8 @@ class Medium:
         elif os.path.isdir(p["trusted_dir"]) and any(
                 name.endswith(".gpg") for name in os.listdir(p["trusted_dir"])):
             self.keyrings = [p["trusted_dir"]]
+            if os.path.normpath(p["trusted_dir"]) != TRUSTED_DIR:
+                self.env["INSTALL_MEDIUM_KEYRING"] = p["trusted_dir"]
         self.selection = None
         self.selection_file = None
         if self.answers is None:
@@ -435,9 +451,16 @@ class Medium:
 
     # --- results -------------------------------------------------------
 
+    def shown(self):
+        """The result as Ansible gets it: the details only at -vvv."""
+        if self.module._verbosity >= DETAILS_VERBOSITY:
+            return self.result
+        return {key: value for key, value in self.result.items() if key not in DETAILS}
+
     def fail(self, msg, **extra):
         self.result.update(extra)
-        self.module.fail_json(msg=msg, **self.result)
+        self.result.pop("msg", None)
+        self.module.fail_json(msg=msg, **self.shown())
 
     def finish(self, changed, msg, diff=None):
         self.result.update(changed=changed, msg=msg)
@@ -445,23 +468,21 @@ class Medium:
         # the lists are what it could at most touch, not a diff.
         if diff is not None and self.answers is None and self.module._diff:
             self.result["diff"] = dict(prepared=diff)
-        self.module.exit_json(**self.result)
+        self.module.exit_json(**self.shown())
 
     def record(self, packages, added=(), replaced=(), removed=(), not_installed=()):
         self.result.update(packages=packages, added=list(added),
                            replaced=[path for path, _ in replaced], removed=list(removed),
-                           not_installed=list(not_installed))
+                           not_installed=list(not_installed),
+                           paths=dict(added=len(added), replaced=len(replaced),
+                                      removed=len(removed)))
         return prepared_diff(self.install_dir, added, replaced, removed)
 
     # --- the modes -----------------------------------------------------
 
     def require_medium(self):
-        if os.path.isdir(self.medium):
-            return
-        if self.module.check_mode and self.module.params["medium_pending"]:
-            self.finish(True, "the medium is not on the host yet: it would be copied to %s "
-                              "first, then read" % self.medium)
-        self.fail("no medium at %s" % self.medium)
+        if not os.path.isdir(self.medium):
+            self.fail("no medium at %s" % self.medium)
 
     def load(self):
         packages = self.state()
@@ -592,8 +613,7 @@ def main():
             installer=dict(type="path"),
             checkmedium=dict(type="str", default="checkmedium"),
             keyring=dict(type="path"),
-            trusted_dir=dict(type="path", default="/etc/install-medium/trusted.gpg.d"),
-            medium_pending=dict(type="bool", default=False),
+            trusted_dir=dict(type="path", default=TRUSTED_DIR),
         ),
         supports_check_mode=True,
     )
