@@ -12,7 +12,8 @@
 #          of Documentation (not even its required software);
 #   gamma  another product, whose links point outside it; every module's
 #          default;
-#   delta  the sample medium, driven with the example's recorded answers.
+#   delta  the sample medium, driven with the example's recorded answers,
+#          into an install directory that the role makes for them.
 # What fails a host is tried on hosts of a second inventory, one way of
 # failing each, all in one run (and one in check mode): no medium, an
 # unsigned medium and one signed by a key nobody trusts (a medium with
@@ -33,8 +34,7 @@ command -v gpg >/dev/null || { echo "skipped: gpg is not installed"; exit 77; }
 scratch=$(mktemp -d)
 export GNUPGHOME=$scratch/vendor-keys
 trap 'gpgconf --kill all 2>/dev/null; rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/home" "$scratch/bin" "$scratch"/{alpha,beta,gamma,delta,untrusted} \
-  "$scratch/delta/opt"
+mkdir -p "$scratch/home" "$scratch/bin" "$scratch"/{alpha,beta,gamma,delta,untrusted}
 mkdir -m 700 "$GNUPGHOME"
 ln -s "$checkmedium" "$scratch/bin/checkmedium"
 # The vendor's key, which beta trusts, and a stranger's, which nobody does.
@@ -252,7 +252,7 @@ playbook --check --diff
 expect "check mode before the first load" alpha=changed beta=changed gamma=changed delta=changed
 check "check mode wrote nothing" \
   '[ ! -e "$scratch/alpha/opt" ] && [ ! -e "$scratch/beta/medium" ] && [ ! -e "$scratch/gamma/opt" ] &&
-   [ -z "$(files delta)" ]'
+   [ ! -e "$scratch/delta/opt" ]'
 check "the diff lists what a load adds" \
   'grep -qx "+ tools/view" <<<"$out" && grep -qx "+ data/maps.idx" <<<"$out" &&
    grep -qx "+ app/lib/current" <<<"$out" && ! grep -qx "+ data/coast.dat" <<<"$out"'
@@ -264,8 +264,10 @@ check "gamma's links point where the medium says" \
   '[ "$(readlink "$scratch/gamma/opt/app/lib/current")" = /nonexistent/install-medium-runtime ]'
 
 before=$(stat -c '%i %Z' "$scratch/alpha/opt/tools/view" "$scratch/gamma/opt/app/bin/tool")
-playbook
+playbook -v
 expect "second load, beta's medium copied again" alpha=ok beta=ok gamma=ok delta=ok
+check "a result is small without -vvv" \
+  '! grep -Eq "\"(packages|added|stdout)\": " <<<"$out" && [ "$(wc -c <<<"$out")" -lt 20000 ]'
 check "a second load leaves the files alone" \
   '[ "$(stat -c "%i %Z" "$scratch/alpha/opt/tools/view" "$scratch/gamma/opt/app/bin/tool")" = "$before" ]'
 
@@ -364,8 +366,9 @@ check "a removal takes what is named and leaves the rest" \
 rm -r "$scratch/beta/opt"
 playbook --tags install_medium_remove --skip-tags install_medium_copy
 expect "remove again, beta's install directory gone" alpha=ok beta=ok gamma=ok delta=ok
-playbook --check --tags install_medium_remove --skip-tags install_medium_copy
+playbook --check --tags install_medium_remove --skip-tags install_medium_copy -vvv
 expect "remove again in check mode" alpha=ok beta=ok gamma=ok delta=ok
+check "-vvv shows the details" 'grep -q "\"packages\": \[" <<<"$out"'
 
 [ "$failures" -eq 0 ] &&
   echo "ansible rollout: first load, second load, damaged hosts, failures, verify, remove and check mode"
