@@ -221,8 +221,11 @@ check() {
   fi
 }
 
-# says HOST TEXT: the host's failure message holds TEXT.
+# says HOST TEXT: the host's failure holds TEXT.
 says() { grep -E "^(fatal|failed): \[$1\]" <<<"$out" | grep -Fq -- "$2"; }
+# message HOST: the message of the host's failure alone, without the rest
+# of the result (such as checkmedium's whole error stream).
+message() { grep -E "^(fatal|failed): \[$1\]" <<<"$out" | grep -o '"msg": "[^"]*"'; }
 
 # diff_of HOST: the lines of the --diff of HOST's install directory, one
 # line each, sorted.
@@ -302,8 +305,8 @@ for check_mode in "" --check; do
   check "an unsigned medium where a key is trusted: checkmedium's reason ($what)" \
     'says unsigned "checkmedium: " && says unsigned ".sig"'
   check "a medium with warnings signed by a key nobody trusts: the signature, no warning ($what)" \
-    'says untrusted "checkmedium: $scratch/untrusted/medium/00.sig: signed by key" &&
-     ! says untrusted "warning" && ! says untrusted "leads out"'
+    '[ "$(message untrusted | grep -c "checkmedium: $scratch/untrusted/medium/00.sig: signed by key")" = 1 ] &&
+     ! message untrusted | grep -Eq "warning|leads out" && says untrusted "leads out"'
   check "the failure names the title ($what)" \
     'says unknown_title "No such tool" && says unknown_title_signed "No such tool"'
   check "the failure says the install directory must be absolute ($what)" \
