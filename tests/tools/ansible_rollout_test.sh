@@ -304,9 +304,10 @@ for check_mode in "" --check; do
     'says no_medium "no medium at $scratch/nowhere"'
   check "an unsigned medium where a key is trusted: checkmedium's reason ($what)" \
     'says unsigned "checkmedium: " && says unsigned ".sig"'
+  # checkmedium's whole error stream, warnings and all, only with -vvv.
   check "a medium with warnings signed by a key nobody trusts: the signature, no warning ($what)" \
     '[ "$(message untrusted | grep -c "checkmedium: $scratch/untrusted/medium/00.sig: signed by key")" = 1 ] &&
-     ! message untrusted | grep -Eq "warning|leads out" && says untrusted "leads out"'
+     ! says untrusted "warning" && ! says untrusted "leads out"'
   check "the failure names the title ($what)" \
     'says unknown_title "No such tool" && says unknown_title_signed "No such tool"'
   check "the failure says the install directory must be absolute ($what)" \
