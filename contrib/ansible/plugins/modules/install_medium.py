@@ -81,6 +81,21 @@ options:
       - Cannot be given with I(answers).
     type: dict
     default: {}
+  absent:
+    description:
+      - The packages that must not be on the host, by title, in the form of
+        I(packages); a module's value is a list of package titles or C(all)
+        (every optional package of the module). With I(packages) this makes
+        a state per package, C(present) or C(absent).
+      - A load loads the selected packages, then removes those of I(absent)
+        that have a path in the install directory; a verification fails
+        when one of them has. A removal does not take it (I(packages) names
+        what it removes).
+      - A package both selected and absent, or required software, fails
+        the host before anything happens.
+      - Cannot be given with I(answers).
+    type: dict
+    default: {}
   answers:
     description:
       - Recorded answers, one per line, for an installer without the
@@ -158,6 +173,17 @@ EXAMPLES = r"""
       Base tools: [File viewer]
       Sample data: [Sample maps]
       Documentation: none
+
+- name: The file viewer present, the text editor and the sample data absent
+  plx.install_medium.install_medium:
+    medium: /mnt/cdrom
+    install_dir: /opt/product
+    packages:
+      Base tools: [File viewer]
+      Sample data: none
+    absent:
+      Base tools: [Text editor]
+      Sample data: all
 
 - name: Fail when one of them is not installed as the medium has it
   plx.install_medium.install_medium:
@@ -435,7 +461,8 @@ class Medium:
 
     # --- the installer -------------------------------------------------
 
-    def install(self, mode):
+    def install(self, mode, selection_file=None):
+        selection_file = selection_file or self.selection_file
         if not os.access(self.program, os.X_OK):
             self.fail("no installer at %s" % self.program)
         if self.answers is not None:
@@ -443,7 +470,7 @@ class Medium:
             done = run([self.program, "-" + mode], self.env, stdin=text)
         else:
             done = run([self.program, "-" + mode, "--medium", self.medium, "--install-dir",
-                        self.install_dir, "--selection", self.selection_file], self.env)
+                        self.install_dir, "--selection", selection_file], self.env)
         self.result.update(rc=done.rc, stdout=done.stdout, stderr=done.stderr)
         if done.rc != 0:
             self.fail("install -%s: %s" % (mode, self.why(done)))
@@ -478,6 +505,59 @@ class Medium:
                                       removed=len(removed)))
         return prepared_diff(self.install_dir, added, replaced, removed)
 
+    # --- the packages that must be absent ------------------------------
+
+    def absent_packages(self, packages):
+        """The packages absent names, from packages (the state); fails the
+        host on an unknown title, required software, or a package that is
+        also selected."""
+        absent = self.module.params["absent"]
+        chosen = []
+        for module_title, choice in absent.items():
+            module_title = str(module_title).strip()
+            of_module = [p for p in packages if p["module"].strip() == module_title]
+            if not of_module:
+                self.fail("absent: the medium has no module %r (it has: %s)" % (
+                    module_title, ", ".join(sorted({p["module"].strip() for p in packages}))))
+            if choice == "all":
+                chosen += [p for p in of_module if not p["required"]]
+                continue
+            if not isinstance(choice, list) or not choice:
+                self.fail("absent: %r must be a list of package titles, or all (not %r)"
+                          % (module_title, choice))
+            for title in choice:
+                found = [p for p in of_module if p["package"].strip() == str(title).strip()]
+                if not found:
+                    self.fail("absent: module %r has no package %r (it has: %s)" % (
+                        module_title, title, ", ".join(p["package"].strip() for p in of_module)))
+                if found[0]["required"]:
+                    self.fail("absent: %s is required software, which stays" % label(found[0]))
+                chosen += found
+        both = [label(p) for p in chosen if p["selected"]]
+        if both:
+            self.fail("both selected in packages and named in absent: %s" % ", ".join(both))
+        return chosen
+
+    def absent_selection(self, packages):
+        """The selection file of the removal of the absent packages: every
+        other module of the medium says none, since a removal, like a load,
+        takes the default of a module its selection does not name."""
+        path = os.path.join(self.module.tmpdir, "absent")
+        absent = self.module.params["absent"]
+        named = {str(title).strip() for title in absent}
+        others = []
+        for p in packages:
+            if p["module"].strip() not in named and p["module"] not in others:
+                others.append(p["module"])
+        try:
+            text = selection_text(absent) + selection_text(
+                dict((title, "none") for title in others))
+        except ValueError as error:
+            self.fail(str(error).replace("packages: ", "absent: ", 1))
+        with open(path, "w", encoding="utf-8") as stream:
+            stream.write(text)
+        return path
+
     # --- the modes -----------------------------------------------------
 
     def require_medium(self):
@@ -489,11 +569,14 @@ class Medium:
         wanted = [p for p in packages if p["selected"] or
                   (self.answers is not None and p["state"] != "installed")]
         missing = [p for p in wanted if p["state"] != "installed"]
+        going = [p for p in self.absent_packages(packages) if p["state"] != "absent"]
         added = [path for p in missing for path in p["absent"]]
         replaced = [(d["path"], d["differs"]) for p in missing for d in p["different"]]
-        diff = self.record(packages, added, replaced,
+        everything = self.everything() if going else {}
+        removed = [path for p in going for path in present_paths(p, everything)]
+        diff = self.record(packages, added, replaced, removed,
                            not_installed=["%s (%s)" % (label(p), p["state"]) for p in missing])
-        if not missing:
+        if not missing and not going:
             self.finish(False, "every selected package is installed (%d)" % len(wanted)
                         if self.answers is None else "every package of the medium is installed",
                         diff)
@@ -502,15 +585,26 @@ class Medium:
         if self.answers is not None:
             what = "the recorded answers choose the packages; not installed on this host: " + \
                 what
+        gone = "%d package(s) that should be absent (%s)" % (
+            len(going), ", ".join(label(p) for p in going))
         if self.module.check_mode:
             parent = os.path.dirname(self.install_dir.rstrip("/")) or "/"
-            if not os.path.isdir(self.install_dir) and not os.path.isdir(parent):
+            if missing and not os.path.isdir(self.install_dir) and not os.path.isdir(parent):
                 self.fail("a load would fail: %s does not exist, nor its parent %s"
                           % (self.install_dir, parent))
-            self.finish(True, "would load: " + what, diff)
-        self.install("load")
-        self.after(packages, "loaded: " + what)
-        self.finish(True, "loaded: " + what, diff)
+            self.finish(True, "; ".join(
+                (["would load: " + what] if missing else []) +
+                (["would remove " + gone] if going else [])), diff)
+        said = []
+        if missing:
+            self.install("load")
+            self.after(packages, "loaded: " + what)
+            said.append("loaded: " + what)
+        if going:
+            self.install("remove", self.absent_selection(packages))
+            self.kept(packages, going, everything)
+            said.append("removed " + gone)
+        self.finish(True, "; ".join(said), diff)
 
     def after(self, before, done):
         """After a run: with answers, whether anything changed; with a
@@ -536,6 +630,10 @@ class Medium:
             checked = [p for p in packages if p["selected"]]
         bad = [p for p in checked if p["state"] != "installed"]
         self.record(packages, not_installed=["%s (%s)" % (label(p), p["state"]) for p in bad])
+        present = [p for p in self.absent_packages(packages) if p["state"] != "absent"]
+        if present:
+            self.fail("%d package(s) on the host that should be absent: %s" % (
+                len(present), ", ".join("%s (%s)" % (label(p), p["state"]) for p in present)))
         if bad:
             self.fail("%d selected package(s) not installed as the medium has them: %s" % (
                 len(bad), "; ".join(
@@ -609,6 +707,7 @@ def main():
             medium=dict(type="path", required=True),
             install_dir=dict(type="path", required=True),
             packages=dict(type="dict", default={}),
+            absent=dict(type="dict", default={}),
             answers=dict(type="str"),
             installer=dict(type="path"),
             checkmedium=dict(type="str", default="checkmedium"),
@@ -621,6 +720,9 @@ def main():
     for name in ("medium", "install_dir", "installer", "keyring"):
         if p[name] and not os.path.isabs(p[name]):
             module.fail_json(msg="%s must be an absolute path, not %r" % (name, p[name]))
+    if p["answers"] is not None and p["absent"]:
+        module.fail_json(msg="absent and answers are both given: the recorded answers choose "
+                             "the packages, absent ones too")
     if p["answers"] is not None and p["packages"]:
         module.fail_json(msg="packages and answers are both given: choose the packages by "
                              "title (packages) or with recorded answers (answers), not both")
