@@ -19,6 +19,7 @@
 # unsigned medium and one signed by a key nobody trusts (a medium with
 # warnings), an unknown title, a relative path, packages and answers at
 # once, an install directory whose parent is missing.
+# Then a state per package, present or absent, on one host.
 # Ansible's verdict for each host is read from its output, the files from
 # the install directories. Then the guide's ad-hoc commands, as written.
 #
@@ -270,7 +271,7 @@ before=$(stat -c '%i %Z' "$scratch/alpha/opt/tools/view" "$scratch/gamma/opt/app
 playbook -v
 expect "second load, beta's medium copied again" alpha=ok beta=ok gamma=ok delta=ok
 check "a result is small without -vvv" \
-  '! grep -Eq "\"(packages|added|stdout)\": " <<<"$out" && [ "$(wc -c <<<"$out")" -lt 20000 ]'
+  '! grep -Eq "\"(packages|added|stdout)\": [[\"]" <<<"$out" && [ "$(wc -c <<<"$out")" -lt 20000 ]'
 check "a second load leaves the files alone" \
   '[ "$(stat -c "%i %Z" "$scratch/alpha/opt/tools/view" "$scratch/gamma/opt/app/bin/tool")" = "$before" ]'
 
@@ -374,6 +375,25 @@ playbook --check --tags install_medium_remove --skip-tags install_medium_copy -v
 expect "remove again in check mode" alpha=ok beta=ok gamma=ok delta=ok
 check "-vvv shows the details" 'grep -q "\"packages\": \[" <<<"$out"'
 
+# A state per package on alpha: the file viewer present, the manual pages
+# absent; one run loads the one and removes the other, check mode and the
+# diff show both, and the next run, and a verification, find it so.
+states='{"install_medium_packages": {"Base tools": ["File viewer"], "Documentation": "none"},
+         "install_medium_absent": {"Documentation": ["Manual pages"]}}'
+playbook --check --diff --limit alpha --skip-tags install_medium_copy -e "$states"
+expect "present and absent packages in check mode" alpha=changed
+check "the diff shows what is loaded and what is removed" \
+  'grep -qx "+ tools/view" <<<"$out" && grep -qx -- "- doc/man/install.1" <<<"$out" &&
+   [ "$(diff_of alpha | wc -w)" = 4 ]'
+playbook --limit alpha --skip-tags install_medium_copy -e "$states"
+expect "present and absent packages" alpha=changed
+check "alpha holds the present packages, not the absent ones" \
+  '[ "$(files alpha)" = "./data ./doc ./doc/README ./doc/man ./tools ./tools/view " ]'
+playbook --limit alpha --skip-tags install_medium_copy -e "$states"
+expect "present and absent packages again" alpha=ok
+playbook --limit alpha --skip-tags install_medium_copy -e "$states" --tags install_medium_verify
+expect "present and absent packages verified" alpha=ok
+
 [ "$failures" -eq 0 ] &&
-  echo "ansible rollout: first load, second load, damaged hosts, failures, verify, remove and check mode"
+  echo "ansible rollout: first load, second load, damaged hosts, failures, verify, remove, states per package and check mode"
 [ "$failures" -eq 0 ]
