@@ -538,22 +538,22 @@ class Medium:
             self.fail("both selected in packages and named in absent: %s" % ", ".join(both))
         return chosen
 
-    def absent_selection(self, packages):
-        """The selection file of the removal of the absent packages: every
-        other module of the medium says none, since a removal, like a load,
-        takes the default of a module its selection does not name."""
-        path = os.path.join(self.module.tmpdir, "absent")
-        absent = self.module.params["absent"]
-        named = {str(title).strip() for title in absent}
+    def removal_selection(self, chosen, packages, name):
+        """The installer's selection file for removing what chosen (module
+        title -> choice) names: every other module of the medium says none,
+        since a removal, like a load, takes the default of a module its
+        selection does not name."""
+        path = os.path.join(self.module.tmpdir, name)
+        named = {str(title).strip() for title in chosen}
         others = []
         for p in packages:
             if p["module"].strip() not in named and p["module"] not in others:
                 others.append(p["module"])
         try:
-            text = selection_text(absent) + selection_text(
+            text = selection_text(chosen) + selection_text(
                 dict((title, "none") for title in others))
         except ValueError as error:
-            self.fail(str(error).replace("packages: ", "absent: ", 1))
+            self.fail(str(error).replace("packages: ", name + ": ", 1))
         with open(path, "w", encoding="utf-8") as stream:
             stream.write(text)
         return path
@@ -601,7 +601,8 @@ class Medium:
             self.after(packages, "loaded: " + what)
             said.append("loaded: " + what)
         if going:
-            self.install("remove", self.absent_selection(packages))
+            self.install("remove", self.removal_selection(
+                self.module.params["absent"], packages, "absent"))
             self.kept(packages, going, everything)
             said.append("removed " + gone)
         self.finish(True, "; ".join(said), diff)
@@ -673,7 +674,8 @@ class Medium:
             what = "the recorded answers choose the packages; on this host: " + what
         if self.module.check_mode:
             self.finish(True, "would remove " + what, diff)
-        self.install("remove")
+        self.install("remove", None if self.answers is not None else self.removal_selection(
+            self.module.params["packages"], packages, "packages"))
         if self.answers is None:
             self.kept(packages, going, everything)
         else:
