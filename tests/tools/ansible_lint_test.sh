@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The Ansible role of contrib/ansible as a reader of it meets it: ansible-lint
-# passes on the role and the example playbook (production profile), and
-# ansible-doc shows the role and its module, whose DOCUMENTATION describes
+# The Ansible collection of contrib/ansible as a reader of it meets it:
+# ansible-lint passes on the collection, its role and the example playbook
+# (production profile), resolving the module by its fully qualified name,
+# and ansible-doc shows the role and its module, whose DOCUMENTATION describes
 # every option the module takes, with the same type, default and choices,
 # and parses with its EXAMPLES and RETURN.
 #
@@ -16,6 +17,14 @@ command -v ansible-lint >/dev/null ||
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export HOME=$scratch ANSIBLE_NOCOLOR=1 NO_COLOR=1 ANSIBLE_LOCAL_TEMP=$scratch/tmp
+# The collection where Ansible looks for it, as the source tree holds it.
+# (ansible-lint takes the parent of the first collections path as its own,
+# so the path names the ansible_collections directory itself, which
+# Ansible accepts as well.)
+mkdir -p "$scratch/collections/ansible_collections/plx"
+ln -s "$ansible_dir" "$scratch/collections/ansible_collections/plx/install_medium"
+export ANSIBLE_COLLECTIONS_PATH=$scratch/collections/ansible_collections
+fqcn=plx.install_medium.install_medium
 failures=0
 
 fail() {
@@ -24,23 +33,27 @@ fail() {
   [ -n "${2:-}" ] && echo "$2"
 }
 
-out=$(cd "$ansible_dir" && ansible-lint --offline --nocolor --profile production 2>&1) ||
+out=$(cd "$ansible_dir" && ansible-lint --offline --nocolor --profile production 2>&1)
+{ [ $? -eq 0 ] && ! grep -q 'Unable to resolve' <<<"$out"; } ||
   fail "ansible-lint on contrib/ansible" "$out"
 
-out=$(ansible-doc -M "$ansible_dir/roles/install_medium/library" install_medium 2>&1)
-{ [ $? -eq 0 ] && grep -q '^> INSTALL_MEDIUM' <<<"$out" && grep -q '^EXAMPLES:' <<<"$out" &&
-  grep -q '^RETURN VALUES:' <<<"$out"; } || fail "ansible-doc shows the module" "$out"
-out=$(ansible-doc -t role -r "$ansible_dir/roles" install_medium 2>&1)
+out=$(ansible-doc "$fqcn" 2>&1)
+{ [ $? -eq 0 ] && grep -q '^> PLX.INSTALL_MEDIUM.INSTALL_MEDIUM' <<<"$out" &&
+  grep -q '^EXAMPLES:' <<<"$out" && grep -q '^RETURN VALUES:' <<<"$out"; } ||
+  fail "ansible-doc shows the module" "$out"
+out=$(ansible-doc -t role "$fqcn" 2>&1)
 { [ $? -eq 0 ] && grep -q '^ENTRY POINT: main' <<<"$out"; } || fail "ansible-doc shows the role" "$out"
 
 # The module's arguments, taken from the module itself, against its
 # DOCUMENTATION; the role's meta/argument_specs.yml against its defaults.
 # The Python that Ansible runs on, which has its modules.
 python=$(sed -n "1s/^#! *//p" "$(command -v ansible-doc)")
-out=$("${python:-python3}" - "$ansible_dir/roles/install_medium" <<'PY' 2>&1
+out=$("${python:-python3}" - "$ansible_dir" <<'PY' 2>&1
 import importlib.machinery, sys, types, yaml
-role = sys.argv[1]
-loader = importlib.machinery.SourceFileLoader("install_medium", role + "/library/install_medium.py")
+collection = sys.argv[1]
+role = collection + "/roles/install_medium"
+loader = importlib.machinery.SourceFileLoader(
+    "install_medium", collection + "/plugins/modules/install_medium.py")
 module = types.ModuleType(loader.name)
 loader.exec_module(module)
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The Ansible role of contrib/ansible, run as an administrator runs it: its
+# The Ansible collection of contrib/ansible, built and installed from its
+# tarball, run as an administrator runs it: its
 # example playbook against four hosts on this machine (local connection,
 # the hosts in parallel, modules piped to Python), each with its own
 # medium, install directory and packages, from an inventory in the
@@ -11,12 +12,14 @@
 #          of Documentation (not even its required software);
 #   gamma  another product, whose links point outside it; every module's
 #          default;
-#   delta  the sample medium, driven with the example's recorded answers.
+#   delta  the sample medium, driven with the example's recorded answers,
+#          into an install directory that the role makes for them.
 # What fails a host is tried on hosts of a second inventory, one way of
 # failing each, all in one run (and one in check mode): no medium, an
 # unsigned medium and one signed by a key nobody trusts (a medium with
 # warnings), an unknown title, a relative path, packages and answers at
 # once, an install directory whose parent is missing.
+# Then a state per package, present or absent, on one host.
 # Ansible's verdict for each host is read from its output, the files from
 # the install directories. Then the guide's ad-hoc commands, as written.
 #
@@ -32,8 +35,7 @@ command -v gpg >/dev/null || { echo "skipped: gpg is not installed"; exit 77; }
 scratch=$(mktemp -d)
 export GNUPGHOME=$scratch/vendor-keys
 trap 'gpgconf --kill all 2>/dev/null; rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/home" "$scratch/bin" "$scratch"/{alpha,beta,gamma,delta,untrusted} \
-  "$scratch/delta/opt"
+mkdir -p "$scratch/home" "$scratch/bin" "$scratch"/{alpha,beta,gamma,delta,untrusted}
 mkdir -m 700 "$GNUPGHOME"
 ln -s "$checkmedium" "$scratch/bin/checkmedium"
 # The vendor's key, which beta trusts, and a stranger's, which nobody does.
@@ -147,12 +149,19 @@ product:
 INVENTORY
 
 export HOME=$scratch/home PATH=$scratch/bin:$PATH ANSIBLE_NOCOLOR=1 ANSIBLE_FORCE_COLOR=0
-export ANSIBLE_ROLES_PATH=$source_dir/contrib/ansible/roles ANSIBLE_LOCAL_TEMP=$scratch/home/tmp
+export ANSIBLE_LOCAL_TEMP=$scratch/home/tmp
 export ANSIBLE_REMOTE_TEMP=$scratch/home/remote-tmp ANSIBLE_HOST_KEY_CHECKING=False
 # Every host at once, each module piped to its Python.
 export ANSIBLE_FORKS=10 ANSIBLE_PIPELINING=True
 failures=0
 out=""
+
+# The collection as administrators get it: built into its tarball and
+# installed from it.
+export ANSIBLE_COLLECTIONS_PATH=$scratch/collections
+out=$(cd "$scratch" && ansible-galaxy collection build "$source_dir/contrib/ansible" &&
+  ansible-galaxy collection install -p "$ANSIBLE_COLLECTIONS_PATH" "$scratch"/plx-install_medium-*.tar.gz 2>&1) ||
+  { echo "FAIL the collection builds and installs"; echo "$out"; exit 1; }
 
 # playbook [-i INVENTORY] OPTION...: the example playbook, against the
 # hosts of inventory.yml unless told.
@@ -170,7 +179,7 @@ playbook() {
 # "failed early" when an earlier task of the role failed the host.
 verdict() {
   awk -v host="$1" '
-    /^TASK \[install_medium : The product from the medium/ { on = 1; next }
+    /^TASK \[(plx\.install_medium\.)?install_medium : The product from the medium/ { on = 1; next }
     /^(TASK|PLAY RECAP)/ { on = 0 }
     on && index($0, "changed: [" host "]") == 1 { print "changed" }
     on && index($0, "ok: [" host "]") == 1 { print "ok" }
@@ -247,7 +256,7 @@ playbook --check --diff
 expect "check mode before the first load" alpha=changed beta=changed gamma=changed delta=changed
 check "check mode wrote nothing" \
   '[ ! -e "$scratch/alpha/opt" ] && [ ! -e "$scratch/beta/medium" ] && [ ! -e "$scratch/gamma/opt" ] &&
-   [ -z "$(files delta)" ]'
+   [ ! -e "$scratch/delta/opt" ]'
 check "the diff lists what a load adds" \
   'grep -qx "+ tools/view" <<<"$out" && grep -qx "+ data/maps.idx" <<<"$out" &&
    grep -qx "+ app/lib/current" <<<"$out" && ! grep -qx "+ data/coast.dat" <<<"$out"'
@@ -259,8 +268,10 @@ check "gamma's links point where the medium says" \
   '[ "$(readlink "$scratch/gamma/opt/app/lib/current")" = /nonexistent/install-medium-runtime ]'
 
 before=$(stat -c '%i %Z' "$scratch/alpha/opt/tools/view" "$scratch/gamma/opt/app/bin/tool")
-playbook
+playbook -v
 expect "second load, beta's medium copied again" alpha=ok beta=ok gamma=ok delta=ok
+check "a result is small without -vvv" \
+  '! grep -Eq "\"(packages|added|stdout)\": [[\"]" <<<"$out" && [ "$(wc -c <<<"$out")" -lt 20000 ]'
 check "a second load leaves the files alone" \
   '[ "$(stat -c "%i %Z" "$scratch/alpha/opt/tools/view" "$scratch/gamma/opt/app/bin/tool")" = "$before" ]'
 
@@ -294,9 +305,10 @@ for check_mode in "" --check; do
     'says no_medium "no medium at $scratch/nowhere"'
   check "an unsigned medium where a key is trusted: checkmedium's reason ($what)" \
     'says unsigned "checkmedium: " && says unsigned ".sig"'
+  # checkmedium's whole error stream, warnings and all, only with -vvv.
   check "a medium with warnings signed by a key nobody trusts: the signature, no warning ($what)" \
     '[ "$(message untrusted | grep -c "checkmedium: $scratch/untrusted/medium/00.sig: signed by key")" = 1 ] &&
-     ! message untrusted | grep -Eq "warning|leads out" && says untrusted "leads out"'
+     ! says untrusted "warning" && ! says untrusted "leads out"'
   check "the failure names the title ($what)" \
     'says unknown_title "No such tool" && says unknown_title_signed "No such tool"'
   check "the failure says the install directory must be absolute ($what)" \
@@ -359,9 +371,29 @@ check "a removal takes what is named and leaves the rest" \
 rm -r "$scratch/beta/opt"
 playbook --tags install_medium_remove --skip-tags install_medium_copy
 expect "remove again, beta's install directory gone" alpha=ok beta=ok gamma=ok delta=ok
-playbook --check --tags install_medium_remove --skip-tags install_medium_copy
+playbook --check --tags install_medium_remove --skip-tags install_medium_copy -vvv
 expect "remove again in check mode" alpha=ok beta=ok gamma=ok delta=ok
+check "-vvv shows the details" 'grep -q "\"packages\": \[" <<<"$out"'
+
+# A state per package on alpha: the file viewer present, the manual pages
+# absent; one run loads the one and removes the other, check mode and the
+# diff show both, and the next run, and a verification, find it so.
+states='{"install_medium_packages": {"Base tools": ["File viewer"], "Documentation": "none"},
+         "install_medium_absent": {"Documentation": ["Manual pages"]}}'
+playbook --check --diff --limit alpha --skip-tags install_medium_copy -e "$states"
+expect "present and absent packages in check mode" alpha=changed
+check "the diff shows what is loaded and what is removed" \
+  'grep -qx "+ tools/view" <<<"$out" && grep -qx -- "- doc/man/install.1" <<<"$out" &&
+   [ "$(diff_of alpha | wc -w)" = 4 ]'
+playbook --limit alpha --skip-tags install_medium_copy -e "$states"
+expect "present and absent packages" alpha=changed
+check "alpha holds the present packages, not the absent ones" \
+  '[ "$(files alpha)" = "./data ./doc ./doc/README ./doc/man ./tools ./tools/view " ]'
+playbook --limit alpha --skip-tags install_medium_copy -e "$states"
+expect "present and absent packages again" alpha=ok
+playbook --limit alpha --skip-tags install_medium_copy -e "$states" --tags install_medium_verify
+expect "present and absent packages verified" alpha=ok
 
 [ "$failures" -eq 0 ] &&
-  echo "ansible rollout: first load, second load, damaged hosts, failures, verify, remove and check mode"
+  echo "ansible rollout: first load, second load, damaged hosts, failures, verify, remove, states per package and check mode"
 [ "$failures" -eq 0 ]

@@ -28,7 +28,7 @@ except ImportError:
 
 source_dir = sys.argv.pop(1)
 loader = importlib.machinery.SourceFileLoader(
-    "install_medium", source_dir + "/contrib/ansible/roles/install_medium/library/install_medium.py")
+    "install_medium", source_dir + "/contrib/ansible/plugins/modules/install_medium.py")
 install_medium = types.ModuleType(loader.name)
 loader.exec_module(install_medium)
 

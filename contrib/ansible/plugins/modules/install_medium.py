@@ -1,4 +1,6 @@
-#!/usr/bin/python3
+#!/usr/bin/python
+# Copyright: the install maintainers
+# Apache License 2.0 (see https://www.apache.org/licenses/LICENSE-2.0)
 # Loads, verifies or removes a product from an installation medium on a
 # managed host, and tells Ansible what it did.
 #
@@ -7,6 +9,9 @@
 # medium's installer in its unattended form ("install -load --medium ...
 # --install-dir ... --selection FILE"). The packages to take are written as
 # that form's selection file: one "MODULE TITLE<TAB>CHOICE" line each.
+
+from __future__ import (absolute_import, division, print_function)
+__metaclass__ = type
 
 import json
 import os
@@ -76,6 +81,21 @@ options:
       - Cannot be given with I(answers).
     type: dict
     default: {}
+  absent:
+    description:
+      - The packages that must not be on the host, by title, in the form of
+        I(packages); a module's value is a list of package titles or C(all)
+        (every optional package of the module). With I(packages) this makes
+        a state per package, C(present) or C(absent).
+      - A load loads the selected packages, then removes those of I(absent)
+        that have a path in the install directory; a verification fails
+        when one of them has. A removal does not take it (I(packages) names
+        what it removes).
+      - A package both selected and absent, or required software, fails
+        the host before anything happens.
+      - Cannot be given with I(answers).
+    type: dict
+    default: {}
   answers:
     description:
       - Recorded answers, one per line, for an installer without the
@@ -107,21 +127,32 @@ options:
     type: path
   trusted_dir:
     description:
-      - The directory of trusted keyrings the installer reads when
-        I(keyring) is not given; when it holds a C(*.gpg) file,
-        C(checkmedium) gets it as C(--keyring), so that a medium those keys
-        refuse fails in check mode too.
+      - The directory of trusted keyrings (C(*.gpg)) when I(keyring) is not
+        given. When it holds a C(*.gpg) file, C(checkmedium) gets it as
+        C(--keyring), so that a medium those keys refuse fails in check mode
+        too, and a directory other than the installer's own
+        (C(/etc/install-medium/trusted.gpg.d)) is given to the installer as
+        C(INSTALL_MEDIUM_KEYRING).
     type: path
     default: /etc/install-medium/trusted.gpg.d
-  medium_pending:
-    description:
-      - The medium is about to be copied to I(medium) but check mode left it
-        out; when I(medium) is not there yet, check mode then reports
-        C(changed) instead of failing.
-    type: bool
-    default: false
+attributes:
+  check_mode:
+    description: Can run in check mode and return the changed status prediction
+      without modifying the target.
+    support: full
+    details: >-
+      A host on recorded answers reports C(changed) when a package the answers
+      could take is not installed, since only the installer knows what they take.
+  diff_mode:
+    description: Will return details on what has changed (or possibly needs changing
+      in check mode), when in diff mode.
+    support: full
+    details: The paths a load adds or replaces and a removal deletes, one per line.
+  platform:
+    description: Target OS/families that can be operated against.
+    support: full
+    platforms: posix
 notes:
-  - Supports check mode and diff mode.
   - Paths are judged by their own status, as C(checkmedium --state) judges
     them; a symbolic link whose target is outside the product, or missing,
     counts as present.
@@ -130,12 +161,12 @@ requirements:
     I(answers) are given
   - C(checkmedium) with C(--state) on the host
 author:
-  - install
+  - install maintainers
 """
 
 EXAMPLES = r"""
 - name: Load the file viewer and the sample maps
-  install_medium:
+  plx.install_medium.install_medium:
     medium: /mnt/cdrom
     install_dir: /opt/product
     packages:
@@ -143,8 +174,19 @@ EXAMPLES = r"""
       Sample data: [Sample maps]
       Documentation: none
 
+- name: The file viewer present, the text editor and the sample data absent
+  plx.install_medium.install_medium:
+    medium: /mnt/cdrom
+    install_dir: /opt/product
+    packages:
+      Base tools: [File viewer]
+      Sample data: none
+    absent:
+      Base tools: [Text editor]
+      Sample data: all
+
 - name: Fail when one of them is not installed as the medium has it
-  install_medium:
+  plx.install_medium.install_medium:
     mode: verify
     medium: /mnt/cdrom
     install_dir: /opt/product
@@ -153,7 +195,7 @@ EXAMPLES = r"""
       Sample data: [Sample maps]
 
 - name: Remove every optional package of Sample data, and nothing else
-  install_medium:
+  plx.install_medium.install_medium:
     mode: remove
     medium: /mnt/cdrom
     install_dir: /opt/product
@@ -169,7 +211,7 @@ msg:
   sample: "loaded: 2 package(s) not installed before (Base tools/File viewer, Sample data/Sample maps)"
 selection:
   description: The selection file given to the installer and to C(checkmedium).
-  returned: when I(packages) is used
+  returned: with C(-vvv), when I(packages) is used
   type: str
   sample: "Base tools\tFile viewer\nSample data\tSample maps\n"
 packages:
@@ -179,24 +221,29 @@ packages:
       C(module_number), C(package), C(number), C(required), C(default),
       C(selected), C(state) (C(installed), C(absent), C(partial),
       C(different)), C(paths), C(absent) and C(different).
-  returned: when the medium could be read
+  returned: with C(-vvv), when the medium could be read
   type: list
   elements: dict
 added:
   description: Paths a load adds (absent from the install directory).
-  returned: when the medium could be read
+  returned: with C(-vvv), when the medium could be read
   type: list
   elements: str
 replaced:
   description: Paths a load puts back as the medium has them (present, but different).
-  returned: when the medium could be read
+  returned: with C(-vvv), when the medium could be read
   type: list
   elements: str
 removed:
   description: Paths a removal deletes (present paths of the packages removed).
-  returned: when the medium could be read
+  returned: with C(-vvv), when the medium could be read
   type: list
   elements: str
+paths:
+  description: How many paths a load adds or replaces, and a removal deletes.
+  returned: when the medium could be read
+  type: dict
+  sample: {"added": 3, "replaced": 1, "removed": 0}
 not_installed:
   description: The selected packages that are not installed, as C(MODULE/PACKAGE (STATE)).
   returned: when the medium could be read
@@ -208,14 +255,28 @@ rc:
   type: int
 stdout:
   description: What the installer wrote on its standard output.
-  returned: when the installer ran
+  returned: with C(-vvv), when the installer ran
   type: str
 stderr:
   description: What the installer wrote on its error stream.
-  returned: when the installer ran
+  returned: with C(-vvv), when the installer ran
+  type: str
+checkmedium_stderr:
+  description: What C(checkmedium) wrote on its error stream when it failed.
+  returned: with C(-vvv), when C(checkmedium) failed
   type: str
 """
 
+# The verbosity (-vvv) from which a result carries its details: the state
+# of every package, every path, the programs' output. Without it a result
+# stays small however large the medium.
+DETAILS_VERBOSITY = 3
+# The results that only that verbosity shows.
+DETAILS = ("selection", "packages", "added", "replaced", "removed", "stdout", "stderr",
+           "checkmedium_stderr")
+
+# Where the installer looks for trusted keyrings unless told otherwise.
+TRUSTED_DIR = "/etc/install-medium/trusted.gpg.d"
 # Lines an installer or checkmedium prints beside the reason of a failure,
 # which say nothing about it.
 NOT_A_REASON = (
@@ -338,6 +399,8 @@ class Medium:
         elif os.path.isdir(p["trusted_dir"]) and any(
                 name.endswith(".gpg") for name in os.listdir(p["trusted_dir"])):
             self.keyrings = [p["trusted_dir"]]
+            if os.path.normpath(p["trusted_dir"]) != TRUSTED_DIR:
+                self.env["INSTALL_MEDIUM_KEYRING"] = p["trusted_dir"]
         self.selection = None
         self.selection_file = None
         if self.answers is None:
@@ -398,7 +461,8 @@ class Medium:
 
     # --- the installer -------------------------------------------------
 
-    def install(self, mode):
+    def install(self, mode, selection_file=None):
+        selection_file = selection_file or self.selection_file
         if not os.access(self.program, os.X_OK):
             self.fail("no installer at %s" % self.program)
         if self.answers is not None:
@@ -406,7 +470,7 @@ class Medium:
             done = run([self.program, "-" + mode], self.env, stdin=text)
         else:
             done = run([self.program, "-" + mode, "--medium", self.medium, "--install-dir",
-                        self.install_dir, "--selection", self.selection_file], self.env)
+                        self.install_dir, "--selection", selection_file], self.env)
         self.result.update(rc=done.rc, stdout=done.stdout, stderr=done.stderr)
         if done.rc != 0:
             self.fail("install -%s: %s" % (mode, self.why(done)))
@@ -414,9 +478,16 @@ class Medium:
 
     # --- results -------------------------------------------------------
 
+    def shown(self):
+        """The result as Ansible gets it: the details only at -vvv."""
+        if self.module._verbosity >= DETAILS_VERBOSITY:
+            return self.result
+        return {key: value for key, value in self.result.items() if key not in DETAILS}
+
     def fail(self, msg, **extra):
         self.result.update(extra)
-        self.module.fail_json(msg=msg, **self.result)
+        self.result.pop("msg", None)
+        self.module.fail_json(msg=msg, **self.shown())
 
     def finish(self, changed, msg, diff=None):
         self.result.update(changed=changed, msg=msg)
@@ -424,34 +495,88 @@ class Medium:
         # the lists are what it could at most touch, not a diff.
         if diff is not None and self.answers is None and self.module._diff:
             self.result["diff"] = dict(prepared=diff)
-        self.module.exit_json(**self.result)
+        self.module.exit_json(**self.shown())
 
     def record(self, packages, added=(), replaced=(), removed=(), not_installed=()):
         self.result.update(packages=packages, added=list(added),
                            replaced=[path for path, _ in replaced], removed=list(removed),
-                           not_installed=list(not_installed))
+                           not_installed=list(not_installed),
+                           paths=dict(added=len(added), replaced=len(replaced),
+                                      removed=len(removed)))
         return prepared_diff(self.install_dir, added, replaced, removed)
+
+    # --- the packages that must be absent ------------------------------
+
+    def absent_packages(self, packages):
+        """The packages absent names, from packages (the state); fails the
+        host on an unknown title, required software, or a package that is
+        also selected."""
+        absent = self.module.params["absent"]
+        chosen = []
+        for module_title, choice in absent.items():
+            module_title = str(module_title).strip()
+            of_module = [p for p in packages if p["module"].strip() == module_title]
+            if not of_module:
+                self.fail("absent: the medium has no module %r (it has: %s)" % (
+                    module_title, ", ".join(sorted({p["module"].strip() for p in packages}))))
+            if choice == "all":
+                chosen += [p for p in of_module if not p["required"]]
+                continue
+            if not isinstance(choice, list) or not choice:
+                self.fail("absent: %r must be a list of package titles, or all (not %r)"
+                          % (module_title, choice))
+            for title in choice:
+                found = [p for p in of_module if p["package"].strip() == str(title).strip()]
+                if not found:
+                    self.fail("absent: module %r has no package %r (it has: %s)" % (
+                        module_title, title, ", ".join(p["package"].strip() for p in of_module)))
+                if found[0]["required"]:
+                    self.fail("absent: %s is required software, which stays" % label(found[0]))
+                chosen += found
+        both = [label(p) for p in chosen if p["selected"]]
+        if both:
+            self.fail("both selected in packages and named in absent: %s" % ", ".join(both))
+        return chosen
+
+    def removal_selection(self, chosen, packages, name):
+        """The installer's selection file for removing what chosen (module
+        title -> choice) names: every other module of the medium says none,
+        since a removal, like a load, takes the default of a module its
+        selection does not name."""
+        path = os.path.join(self.module.tmpdir, name)
+        named = {str(title).strip() for title in chosen}
+        others = []
+        for p in packages:
+            if p["module"].strip() not in named and p["module"] not in others:
+                others.append(p["module"])
+        try:
+            text = selection_text(chosen) + selection_text(
+                dict((title, "none") for title in others))
+        except ValueError as error:
+            self.fail(str(error).replace("packages: ", name + ": ", 1))
+        with open(path, "w", encoding="utf-8") as stream:
+            stream.write(text)
+        return path
 
     # --- the modes -----------------------------------------------------
 
     def require_medium(self):
-        if os.path.isdir(self.medium):
-            return
-        if self.module.check_mode and self.module.params["medium_pending"]:
-            self.finish(True, "the medium is not on the host yet: it would be copied to %s "
-                              "first, then read" % self.medium)
-        self.fail("no medium at %s" % self.medium)
+        if not os.path.isdir(self.medium):
+            self.fail("no medium at %s" % self.medium)
 
     def load(self):
         packages = self.state()
         wanted = [p for p in packages if p["selected"] or
                   (self.answers is not None and p["state"] != "installed")]
         missing = [p for p in wanted if p["state"] != "installed"]
+        going = [p for p in self.absent_packages(packages) if p["state"] != "absent"]
         added = [path for p in missing for path in p["absent"]]
         replaced = [(d["path"], d["differs"]) for p in missing for d in p["different"]]
-        diff = self.record(packages, added, replaced,
+        everything = self.everything() if going else {}
+        removed = [path for p in going for path in present_paths(p, everything)]
+        diff = self.record(packages, added, replaced, removed,
                            not_installed=["%s (%s)" % (label(p), p["state"]) for p in missing])
-        if not missing:
+        if not missing and not going:
             self.finish(False, "every selected package is installed (%d)" % len(wanted)
                         if self.answers is None else "every package of the medium is installed",
                         diff)
@@ -460,15 +585,27 @@ class Medium:
         if self.answers is not None:
             what = "the recorded answers choose the packages; not installed on this host: " + \
                 what
+        gone = "%d package(s) that should be absent (%s)" % (
+            len(going), ", ".join(label(p) for p in going))
         if self.module.check_mode:
             parent = os.path.dirname(self.install_dir.rstrip("/")) or "/"
-            if not os.path.isdir(self.install_dir) and not os.path.isdir(parent):
+            if missing and not os.path.isdir(self.install_dir) and not os.path.isdir(parent):
                 self.fail("a load would fail: %s does not exist, nor its parent %s"
                           % (self.install_dir, parent))
-            self.finish(True, "would load: " + what, diff)
-        self.install("load")
-        self.after(packages, "loaded: " + what)
-        self.finish(True, "loaded: " + what, diff)
+            self.finish(True, "; ".join(
+                (["would load: " + what] if missing else []) +
+                (["would remove " + gone] if going else [])), diff)
+        said = []
+        if missing:
+            self.install("load")
+            self.after(packages, "loaded: " + what)
+            said.append("loaded: " + what)
+        if going:
+            self.install("remove", self.removal_selection(
+                self.module.params["absent"], packages, "absent"))
+            self.kept(packages, going, everything)
+            said.append("removed " + gone)
+        self.finish(True, "; ".join(said), diff)
 
     def after(self, before, done):
         """After a run: with answers, whether anything changed; with a
@@ -494,6 +631,10 @@ class Medium:
             checked = [p for p in packages if p["selected"]]
         bad = [p for p in checked if p["state"] != "installed"]
         self.record(packages, not_installed=["%s (%s)" % (label(p), p["state"]) for p in bad])
+        present = [p for p in self.absent_packages(packages) if p["state"] != "absent"]
+        if present:
+            self.fail("%d package(s) on the host that should be absent: %s" % (
+                len(present), ", ".join("%s (%s)" % (label(p), p["state"]) for p in present)))
         if bad:
             self.fail("%d selected package(s) not installed as the medium has them: %s" % (
                 len(bad), "; ".join(
@@ -533,7 +674,8 @@ class Medium:
             what = "the recorded answers choose the packages; on this host: " + what
         if self.module.check_mode:
             self.finish(True, "would remove " + what, diff)
-        self.install("remove")
+        self.install("remove", None if self.answers is not None else self.removal_selection(
+            self.module.params["packages"], packages, "packages"))
         if self.answers is None:
             self.kept(packages, going, everything)
         else:
@@ -567,12 +709,12 @@ def main():
             medium=dict(type="path", required=True),
             install_dir=dict(type="path", required=True),
             packages=dict(type="dict", default={}),
+            absent=dict(type="dict", default={}),
             answers=dict(type="str"),
             installer=dict(type="path"),
             checkmedium=dict(type="str", default="checkmedium"),
             keyring=dict(type="path"),
-            trusted_dir=dict(type="path", default="/etc/install-medium/trusted.gpg.d"),
-            medium_pending=dict(type="bool", default=False),
+            trusted_dir=dict(type="path", default=TRUSTED_DIR),
         ),
         supports_check_mode=True,
     )
@@ -580,6 +722,9 @@ def main():
     for name in ("medium", "install_dir", "installer", "keyring"):
         if p[name] and not os.path.isabs(p[name]):
             module.fail_json(msg="%s must be an absolute path, not %r" % (name, p[name]))
+    if p["answers"] is not None and p["absent"]:
+        module.fail_json(msg="absent and answers are both given: the recorded answers choose "
+                             "the packages, absent ones too")
     if p["answers"] is not None and p["packages"]:
         module.fail_json(msg="packages and answers are both given: choose the packages by "
                              "title (packages) or with recorded answers (answers), not both")
