@@ -343,7 +343,7 @@ void RunTAR(Console& console, CommandRunner& runner, const std::string& distribu
                                "take it out of the table of contents");
     int compare_signal = 0;
     const std::string problem = CompareStaging(staging_fd, archive, compare_signal);
-    if (compare_signal != 0) Stopped(console, area, compare_signal);
+    if (compare_signal != 0) Stopped(console, area, *own, compare_signal);
     if (!problem.empty()) FailLoading(console, file.path() + ": " + problem);
   }
 
