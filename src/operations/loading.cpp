@@ -370,12 +370,13 @@ void RunTAR(Console& console, CommandRunner& runner, const std::string& distribu
   Commit(console, *own, area, placement);
   EraseProgress();
   area.Remove();
-  // The load is complete and on the disk: a signal that came during the
-  // commit, or comes from here on (the listing may wait on a full output),
-  // ends the run at once, saying so.
+  // The load is complete and on the disk, and the install directory is
+  // given up: a signal that came during the commit, or comes from here on
+  // (the listing may wait on a full output), ends the run at once, saying
+  // so.
   SetSignalNotice(kLoadCompleteNotice);
   watched.End();
-  if (PendingSignal() != 0) own->Release();
+  own->Release();
   HonourHeldSignal(console);
   if (list)
     for (const std::vector<RunMember>& run : run_members)

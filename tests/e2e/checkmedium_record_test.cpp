@@ -149,10 +149,10 @@ TEST_F(RecordQueries, WhatChangedSinceTheLoad) {
   ASSERT_EQ(::unlink((Install() + "/tools/current").c_str()), 0);
   ASSERT_EQ(::symlink("view", (Install() + "/tools/current").c_str()), 0);
   run = Check({"--installed", "install", "--changed"});
-  const std::string expected = Install() + "/tools/edit: changed since the load: content, time\n" +
+  const std::string expected = Install() + "/tools/edit: changed since the load: content, modification time\n" +
                                Install() + "/tools/edit.hlp: changed since the load: mode\n" +
                                Install() + "/data/maps.dat: absent\n" + Install() +
-                               "/tools/current: changed since the load: link target, time\n"
+                               "/tools/current: changed since the load: modification time, link target\n"
                                "checkmedium: 7 recorded path(s) compared, 3 changed, 1 absent\n";
   EXPECT_EQ(run.out, expected) << Diff(expected, run.out);
   EXPECT_EQ(run.status, 1);
@@ -187,7 +187,7 @@ TEST_F(RecordQueries, WhatChangedSinceTheLoad) {
       "      \"state\": \"different\",\n"
       "      \"paths\": 2,\n"
       "      \"absent\": [],\n"
-      "      \"different\": [{\"path\": \"tools/edit\", \"differs\": [\"content\", \"time\"]}, "
+      "      \"different\": [{\"path\": \"tools/edit\", \"differs\": [\"content\", \"modification time\"]}, "
       "{\"path\": \"tools/edit.hlp\", \"differs\": [\"mode\"]}]\n"
       "    },\n"
       "    {\n"
@@ -208,8 +208,8 @@ TEST_F(RecordQueries, WhatChangedSinceTheLoad) {
       "      \"state\": \"different\",\n"
       "      \"paths\": 2,\n"
       "      \"absent\": [],\n"
-      "      \"different\": [{\"path\": \"tools/current\", \"differs\": [\"link target\", "
-      "\"time\"]}]\n"
+      "      \"different\": [{\"path\": \"tools/current\", \"differs\": "
+      "[\"modification time\", \"link target\"]}]\n"
       "    }\n"
       "  ]\n"
       "}\n";

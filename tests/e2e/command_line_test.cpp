@@ -71,9 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLine, ATwoDashWordMakesItsErrorsUsageErrors) {
   const std::string usage =
       kUsage +
-      "       install -load   --medium DIR --install-dir DIR [--selection FILE] [--list]\n"
+      "       install -load   --medium DIR --install-dir DIR [--selection FILE] [--list] [--no-wait]\n"
       "       install -verify --medium DIR --install-dir DIR [--selection FILE]\n"
-      "       install -remove --medium DIR --install-dir DIR --selection FILE [--list]\n";
+      "       install -remove --medium DIR --install-dir DIR --selection FILE [--list] [--no-wait]\n"
+      "       install --recover --install-dir DIR [--no-wait]\n";
   const std::string modes = "; the first word must be -load, -verify or -remove";
   const struct {
     std::vector<std::string> arguments;
@@ -178,9 +179,10 @@ TEST(UnixOptions, HelpAndVersionAskNothing) {
       HelpLines(1, 1000) +
       "\n"
       "Unattended runs ask no question and never read standard input:\n"
-      "       install -load   --medium DIR --install-dir DIR [--selection FILE] [--list]\n"
+      "       install -load   --medium DIR --install-dir DIR [--selection FILE] [--list] [--no-wait]\n"
       "       install -verify --medium DIR --install-dir DIR [--selection FILE]\n"
-      "       install -remove --medium DIR --install-dir DIR --selection FILE [--list]\n"
+      "       install -remove --medium DIR --install-dir DIR --selection FILE [--list] [--no-wait]\n"
+      "       install --recover --install-dir DIR [--no-wait]\n"
       "  --medium DIR       the directory of the table of contents, or the one\n"
       "                     product directory below it\n"
       "  --install-dir DIR  an absolute path; -load makes it when it is missing\n"
@@ -190,6 +192,10 @@ TEST(UnixOptions, HelpAndVersionAskNothing) {
       "                     and -verify a module not named takes its default;\n"
       "                     -remove takes only what the file names.\n"
       "  --list             list the file names while loading or removing\n"
+      "  --no-wait          end with status 1, naming the holder, when another\n"
+      "                     load, removal or recovery holds the install directory\n"
+      "  --recover          undo a load that was interrupted (killed, a power cut)\n"
+      "                     in the install directory, from its journal\n"
       "A command line whose first word, or any later word, begins with \"--\" is\n"
       "an unattended one.\n"
       "Exit status: 0 done (-verify: every selected path is there), 1 failed\n"
