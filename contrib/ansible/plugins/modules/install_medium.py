@@ -461,7 +461,7 @@ class Medium:
 
     # --- the installer -------------------------------------------------
 
-    def install(self, mode, selection_file=None):
+    def install(self, mode, selection_file=None, accepted=(0,)):
         selection_file = selection_file or self.selection_file
         if not os.access(self.program, os.X_OK):
             self.fail("no installer at %s" % self.program)
@@ -472,7 +472,7 @@ class Medium:
             done = run([self.program, "-" + mode, "--medium", self.medium, "--install-dir",
                         self.install_dir, "--selection", selection_file], self.env)
         self.result.update(rc=done.rc, stdout=done.stdout, stderr=done.stderr)
-        if done.rc != 0:
+        if done.rc not in accepted:
             self.fail("install -%s: %s" % (mode, self.why(done)))
         return done
 
@@ -644,7 +644,10 @@ class Medium:
         if self.answers is None:
             # The installer's own report, for the record; it reads the
             # medium as a load would, and a failure there fails the host.
-            self.install("verify")
+            # Status 3 says it reports a path missing that the check above
+            # found in place: a symbolic link whose target this host lacks,
+            # which the installer's verification counts as missing.
+            self.install("verify", accepted=(0, 3))
         self.finish(False, "%d package(s) installed as the medium has them" % len(checked))
 
     def named(self, package):
