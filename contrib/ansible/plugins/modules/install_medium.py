@@ -474,6 +474,9 @@ class Medium:
         self.result.update(rc=done.rc, stdout=done.stdout, stderr=done.stderr)
         if done.rc not in accepted:
             self.fail("install -%s: %s" % (mode, self.why(done)))
+        if done.rc != 0:
+            # Ansible takes a result's nonzero rc for a failure.
+            del self.result["rc"]
         return done
 
     # --- results -------------------------------------------------------
