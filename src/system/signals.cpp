@@ -83,7 +83,7 @@ void DisarmSignalCleanup() {
 void SetSignalNotice(std::string_view text) {
   g_notice_length = 0;
   const std::size_t length = text.size() < kNoticeBytes ? text.size() : kNoticeBytes;
-  std::memcpy(g_notice, text.data(), length);
+  if (length != 0) std::memcpy(g_notice, text.data(), length);
   g_notice_length = static_cast<sig_atomic_t>(length);
 }
 
