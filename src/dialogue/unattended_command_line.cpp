@@ -16,7 +16,7 @@ constexpr unsigned kEveryMode = Bit(kLoad) | Bit(kVerify) | Bit(kRemove);
 constexpr std::string_view kModeWords = "-load, -verify or -remove";
 
 // An option of the unattended command line.
-struct OptionSpec {
+struct OptionRule {
   std::string_view name;
   bool takes_value;
   unsigned modes;     // the modes it belongs to (Bit of each)
@@ -27,7 +27,7 @@ struct OptionSpec {
 enum Option : std::size_t { kMedium, kInstallDir, kSelection, kList, kNoWait, kOptionCount };
 
 // In the order their absence is reported.
-constexpr std::array<OptionSpec, kOptionCount> kOptions = {{
+constexpr std::array<OptionRule, kOptionCount> kOptions = {{
     {"--medium", true, kEveryMode, kEveryMode, {}},
     {"--install-dir", true, kEveryMode, kEveryMode, {}},
     // A removal deletes only what a selection file names: it has no
@@ -84,14 +84,14 @@ std::optional<UnattendedOptions> ReadUnattendedOptions(const std::vector<std::st
       return fail((!ended && word.size() > 1 && word[0] == '-' ? "unknown option: "
                                                                : "unexpected argument: ") +
                   word);
-    const OptionSpec& spec = kOptions[option];
-    const std::string name(spec.name);
-    if ((spec.modes & Bit(options.mode)) == 0)
+    const OptionRule& rule = kOptions[option];
+    const std::string name(rule.name);
+    if ((rule.modes & Bit(options.mode)) == 0)
       return fail(name + " is not an option of " + mode_word);
     if (given[option]) return fail(name + " given twice");
     const std::size_t equals = word.find('=');
     std::string value;
-    if (!spec.takes_value) {
+    if (!rule.takes_value) {
       if (equals != std::string::npos) return fail(name + " takes no value");
     } else if (equals != std::string::npos) {
       value = word.substr(equals + 1);
@@ -106,10 +106,10 @@ std::optional<UnattendedOptions> ReadUnattendedOptions(const std::vector<std::st
     given[option] = std::move(value);
   }
   for (std::size_t option = 0; option < kOptions.size(); ++option) {
-    const OptionSpec& spec = kOptions[option];
-    if ((spec.required & Bit(options.mode)) == 0 || given[option]) continue;
-    return fail(std::string(spec.name) + " is missing" +
-                (spec.why_required.empty() ? "" : ": " + std::string(spec.why_required)));
+    const OptionRule& rule = kOptions[option];
+    if ((rule.required & Bit(options.mode)) == 0 || given[option]) continue;
+    return fail(std::string(rule.name) + " is missing" +
+                (rule.why_required.empty() ? "" : ": " + std::string(rule.why_required)));
   }
 
   options.medium = *given[kMedium];
